@@ -1,0 +1,59 @@
+#pragma once
+
+// Yielding to the message loop, and the abort token that lets waiting loops leave.
+//
+// A loop that runs on the user-interface thread and waits for a counter that a
+// timer moves (a timed fade) calls waitForEvent() once per pass and checks an
+// AbortWatch, so a console reset or the end of the program lets it leave:
+//
+//     platform::AbortWatch abort;
+//     while (step < 256 && !abort.raised()) { recompute(); platform::waitForEvent(); }
+
+#include <cstdint>
+
+namespace platform {
+
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    // Lets pending events run, then returns.
+    virtual void yield() = 0;
+    // Lets pending events run; if there were none, waits until the next one
+    // arrives. The simulated form moves the virtual clock to the next timer
+    // tick and throws std::runtime_error when no timer will ever fire.
+    virtual void waitForEvent() = 0;
+};
+
+// The production pump: QCoreApplication::processEvents.
+EventPump& productionEventPump();
+
+// Raised by the console reset and by the end of the program. Loops take an
+// AbortWatch when they start and leave once it reports raised.
+class AbortToken {
+public:
+    void raise() noexcept { ++generation_; }
+    std::uint64_t generation() const noexcept { return generation_; }
+
+private:
+    std::uint64_t generation_ = 0;
+};
+
+// The token of the current services.
+AbortToken& abortToken();
+
+// Remembers the token's generation when taken; raised() once it moved on.
+class AbortWatch {
+public:
+    AbortWatch();
+    bool raised() const;
+
+private:
+    AbortToken* token_;
+    std::uint64_t start_;
+};
+
+// The current services' pump (see EventPump).
+void yield();
+void waitForEvent();
+
+} // namespace platform

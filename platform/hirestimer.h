@@ -1,0 +1,128 @@
+#pragma once
+
+// High-resolution timers on an injectable clock.
+//
+// HiResTimer mirrors the timer control the console is written against:
+// an Interval in milliseconds (fractions allowed), Enabled, and one Timer
+// signal per interval on the user-interface thread. Interval 0 keeps it idle.
+// Enabling it, or writing Interval, restarts the period from now.
+//
+// Which clock drives a timer is decided when the timer is constructed: the
+// clock of platform::services() at that moment (production: a precise Qt
+// timer; tests: the VirtualClock of platform::SimulatedServices).
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class HiResTimer;
+
+// Drives one timer; created by the clock for each HiResTimer.
+class TimerDriver {
+public:
+    virtual ~TimerDriver() = default;
+    // The timer's schedule changed (enabled, interval or deadline).
+    virtual void rearm() = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds since an arbitrary origin; never goes back.
+    virtual double now() const = 0;
+    virtual std::unique_ptr<TimerDriver> createDriver(HiResTimer& timer) = 0;
+};
+
+// The production clock: a monotonic clock, timers on Qt::PreciseTimer.
+Clock& productionClock();
+
+// A clock that moves only when told to. Due timers fire in time order; timers
+// due at the same moment fire in the order they were created.
+class VirtualClock final : public Clock {
+public:
+    VirtualClock();
+    ~VirtualClock() override;
+    VirtualClock(const VirtualClock&) = delete;
+    VirtualClock& operator=(const VirtualClock&) = delete;
+
+    double now() const override { return now_; }
+    std::unique_ptr<TimerDriver> createDriver(HiResTimer& timer) override;
+
+    // Moves the clock forward by ms, firing every timer that falls due on the way.
+    void advance(double ms);
+    // Moves the clock to time t (no effect when t is not ahead), firing due timers.
+    void runUntil(double t);
+    // Fires the timers that are due now.
+    void runDue() { runUntil(now_); }
+    // Moves to the next moment at which a timer will actually run its handler
+    // (one that is not inside its own handler) and runs everything due up to
+    // it. Returns false, leaving the clock as it is, when no such timer exists.
+    bool runNext();
+
+private:
+    class Driver;
+    friend class Driver;
+    HiResTimer* nextDue(double limit, bool runnableOnly) const;
+
+    double now_ = 0.0;
+    std::uint64_t nextOrder_ = 0;
+    std::vector<Driver*> drivers_;
+};
+
+class HiResTimer : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double Interval READ interval WRITE setInterval)
+    Q_PROPERTY(bool Enabled READ isEnabled WRITE setEnabled)
+    Q_PROPERTY(int IntervalMs READ intervalMs)
+
+public:
+    // A new timer is enabled with interval 0, that is idle (the control's design defaults).
+    explicit HiResTimer(const QString& objectName, QObject* parent = nullptr);
+    ~HiResTimer() override;
+
+    // The interval as set, in milliseconds; 0 or less (or not a number) keeps the timer idle.
+    double interval() const { return interval_; }
+    void setInterval(double ms);
+    // The interval read back as whole milliseconds, rounded half to even
+    // (3.9216 reads 4, 19.6 reads 20, 0 reads 0).
+    std::int32_t intervalMs() const;
+
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool on);
+
+    // True while the timer would fire: enabled with an interval above 0.
+    bool isActive() const;
+    // Clock time of the next tick (meaningful only while active).
+    double deadline() const;
+    // True while the Timer signal's handlers run; a tick that falls due then is skipped.
+    bool inHandler() const { return inHandler_; }
+
+signals:
+    void Timer();
+
+private:
+    friend class VirtualClock;
+    friend class ProductionDriver;
+    // Called by the driver when the deadline has come: schedules the next
+    // tick and emits Timer unless the timer is inside its own handler.
+    void elapse(double now);
+    void restart();
+
+    Clock* clock_ = nullptr;
+    std::unique_ptr<TimerDriver> driver_;
+    double interval_ = 0.0;
+    bool enabled_ = true;
+    bool inHandler_ = false;
+    // Ticks are scheduled on absolute deadlines base_ + count_ x interval_,
+    // so a fractional interval keeps its average.
+    double base_ = 0.0;
+    std::int64_t count_ = 1;
+    std::uint64_t order_ = 0; // creation order, breaks ties on the virtual clock
+};
+
+} // namespace platform
