@@ -16,12 +16,12 @@
 
 namespace platform {
 
-// Option bits (the classic values).
+// Option bits (the classic values). Qt's dialogs have no read-only box, so
+// ReadOnly and HideReadOnly change nothing.
 namespace FileDialogFlag {
 inline constexpr std::uint32_t ReadOnly = 0x1;
 inline constexpr std::uint32_t OverwritePrompt = 0x2;
 inline constexpr std::uint32_t HideReadOnly = 0x4;
-inline constexpr std::uint32_t AllowMultiSelect = 0x200;
 inline constexpr std::uint32_t PathMustExist = 0x800;
 inline constexpr std::uint32_t FileMustExist = 0x1000;
 } // namespace FileDialogFlag

@@ -26,6 +26,8 @@ class HiResTimer;
 class TimerDriver {
 public:
     virtual ~TimerDriver() = default;
+    // The driving clock's time in milliseconds.
+    virtual double now() const = 0;
     // The timer's schedule changed (enabled, interval or deadline).
     virtual void rearm() = 0;
 };
@@ -113,7 +115,6 @@ private:
     void elapse(double now);
     void restart();
 
-    Clock* clock_ = nullptr;
     std::unique_ptr<TimerDriver> driver_;
     double interval_ = 0.0;
     bool enabled_ = true;

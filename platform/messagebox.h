@@ -60,7 +60,8 @@ public:
     // Queues the answer of the next box. An answer that the box does not
     // offer makes show() throw std::logic_error (a mistake in the test).
     void enqueueAnswer(MsgResult answer) { script_.push_back(answer); }
-    // Answer used once the script is empty; unset means "the box's default button".
+    // Answer used once the script is empty, by the boxes that offer it; the
+    // others (and every box while it is unset) answer with their default button.
     void setDefaultAnswer(std::optional<MsgResult> answer) { defaultAnswer_ = answer; }
 
     const std::vector<Shown>& shown() const { return shown_; }

@@ -39,12 +39,6 @@ private:
     int yields_ = 0;
 };
 
-class SimulatedWorkingDirectory final : public WorkingDirectory {
-public:
-    QString current() const override;
-    bool setCurrent(const QString& path) override;
-};
-
 class SimulatedServices {
 public:
     SimulatedServices();
@@ -68,7 +62,6 @@ private:
     SimulatedMessageBoxes messageBoxes_;
     SimulatedFileDialogs fileDialogs_;
     SimulatedProgram program_;
-    SimulatedWorkingDirectory directory_;
     std::unique_ptr<QTemporaryDir> tempDir_;
     QString previousDir_;
     Services set_;

@@ -1,0 +1,238 @@
+#include "platform/hirestimer.h"
+
+#include "platform/services.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+// Deadlines built from fractional intervals may land a hair beyond the
+// moment they belong to; a nanosecond of slack keeps 255 ticks of 1000/255 ms
+// inside one second.
+constexpr double DeadlineSlack = 1e-6;
+
+class MonotonicClock final : public Clock {
+public:
+    MonotonicClock() { elapsed_.start(); }
+    double now() const override { return static_cast<double>(elapsed_.nsecsElapsed()) / 1e6; }
+    std::unique_ptr<TimerDriver> createDriver(HiResTimer& timer) override;
+
+private:
+    QElapsedTimer elapsed_;
+};
+
+MonotonicClock& monotonicClock() {
+    static MonotonicClock clock;
+    return clock;
+}
+
+} // namespace
+
+// One single-shot precise Qt timer per HiResTimer, armed for the next absolute deadline.
+class ProductionDriver final : public TimerDriver {
+public:
+    explicit ProductionDriver(HiResTimer& timer) : timer_(timer) {
+        qtimer_.setSingleShot(true);
+        qtimer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&qtimer_, &QTimer::timeout, &qtimer_, [this] { onTimeout(); });
+    }
+
+    double now() const override { return monotonicClock().now(); }
+
+    void rearm() override {
+        if (!timer_.isActive()) {
+            qtimer_.stop();
+            return;
+        }
+        const double wait = timer_.deadline() - now();
+        const int ms = wait <= 0.0 ? 0 : static_cast<int>(std::min(std::ceil(wait), double(INT_MAX)));
+        qtimer_.start(ms);
+    }
+
+private:
+    void onTimeout() {
+        if (!timer_.isActive()) return;
+        const double n = now();
+        // Qt counts whole milliseconds; a wake-up well before the deadline waits again.
+        if (n < timer_.deadline() - 0.5) {
+            rearm();
+            return;
+        }
+        // Nothing may unwind through Qt's event dispatch.
+        try {
+            timer_.elapse(n);
+        } catch (const std::exception& e) {
+            qWarning("HiResTimer %s: handler failed: %s", qPrintable(timer_.objectName()), e.what());
+        } catch (...) {
+            qWarning("HiResTimer %s: handler failed", qPrintable(timer_.objectName()));
+        }
+    }
+
+    HiResTimer& timer_;
+    QTimer qtimer_;
+};
+
+std::unique_ptr<TimerDriver> MonotonicClock::createDriver(HiResTimer& timer) {
+    return std::make_unique<ProductionDriver>(timer);
+}
+
+Clock& productionClock() {
+    return monotonicClock();
+}
+
+// ---------------------------------------------------------------------------
+// Virtual clock
+
+class VirtualClock::Driver final : public TimerDriver {
+public:
+    Driver(VirtualClock& clock, HiResTimer& timer) : clock_(&clock), timer_(timer) {
+        clock.drivers_.push_back(this);
+    }
+    ~Driver() override {
+        if (clock_) std::erase(clock_->drivers_, this);
+    }
+    double now() const override { return clock_ ? clock_->now_ : frozenAt_; }
+    // The clock looks at every timer's deadline when it moves; nothing to arm.
+    void rearm() override {}
+
+    // The clock is going away: the timer keeps its settings but never fires again.
+    void detach() {
+        frozenAt_ = clock_->now_;
+        clock_ = nullptr;
+    }
+
+    VirtualClock* clock_;
+    HiResTimer& timer_;
+    double frozenAt_ = 0.0;
+};
+
+VirtualClock::VirtualClock() = default;
+
+VirtualClock::~VirtualClock() {
+    for (Driver* d : drivers_)
+        d->detach();
+}
+
+std::unique_ptr<TimerDriver> VirtualClock::createDriver(HiResTimer& timer) {
+    timer.order_ = nextOrder_++;
+    return std::make_unique<Driver>(*this, timer);
+}
+
+HiResTimer* VirtualClock::nextDue(double limit, bool runnableOnly) const {
+    HiResTimer* best = nullptr;
+    for (Driver* d : drivers_) {
+        HiResTimer& t = d->timer_;
+        if (!t.isActive() || (runnableOnly && t.inHandler())) continue;
+        const double due = t.deadline();
+        if (due > limit + DeadlineSlack) continue;
+        if (!best || due < best->deadline() || (due == best->deadline() && t.order_ < best->order_))
+            best = &t;
+    }
+    return best;
+}
+
+void VirtualClock::runUntil(double t) {
+    // Handlers may move the clock themselves (a nested wait); time never goes back.
+    while (HiResTimer* next = nextDue(t, false)) {
+        now_ = std::max(now_, next->deadline());
+        next->elapse(now_);
+    }
+    now_ = std::max(now_, t);
+}
+
+void VirtualClock::advance(double ms) {
+    if (ms > 0)
+        runUntil(now_ + ms);
+    else
+        runDue();
+}
+
+bool VirtualClock::runNext() {
+    HiResTimer* next = nextDue(std::numeric_limits<double>::infinity(), true);
+    if (!next) return false;
+    runUntil(next->deadline());
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// HiResTimer
+
+HiResTimer::HiResTimer(const QString& objectName, QObject* parent) : QObject(parent) {
+    setObjectName(objectName);
+    driver_ = services().clock().createDriver(*this);
+    restart();
+}
+
+HiResTimer::~HiResTimer() = default;
+
+void HiResTimer::setInterval(double ms) {
+    interval_ = std::isfinite(ms) ? ms : 0.0;
+    restart();
+}
+
+std::int32_t HiResTimer::intervalMs() const {
+    return static_cast<std::int32_t>(
+        std::clamp(std::nearbyint(interval_), double(INT32_MIN), double(INT32_MAX)));
+}
+
+void HiResTimer::setEnabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    if (on)
+        restart();
+    else
+        driver_->rearm();
+}
+
+bool HiResTimer::isActive() const {
+    return enabled_ && interval_ > 0.0;
+}
+
+double HiResTimer::deadline() const {
+    return base_ + static_cast<double>(count_) * interval_;
+}
+
+void HiResTimer::restart() {
+    base_ = driver_->now();
+    count_ = 1;
+    driver_->rearm();
+}
+
+void HiResTimer::elapse(double now) {
+    ++count_;
+    // Far behind (a whole further interval already gone): start afresh from
+    // now rather than firing a burst of stale ticks.
+    if (now - deadline() >= interval_) {
+        base_ = now;
+        count_ = 1;
+    }
+    if (inHandler_) {
+        // Never nested: the tick that fell due inside the handler is dropped.
+        driver_->rearm();
+        return;
+    }
+
+    QPointer<HiResTimer> self(this);
+    struct HandlerScope {
+        QPointer<HiResTimer>& timer;
+        explicit HandlerScope(QPointer<HiResTimer>& t) : timer(t) { timer->inHandler_ = true; }
+        ~HandlerScope() {
+            if (timer) timer->inHandler_ = false;
+        }
+    } scope(self);
+    emit Timer();
+    if (self) driver_->rearm();
+}
+
+} // namespace platform
