@@ -1,0 +1,105 @@
+// Loads libquorvex.so in a process of its own and drives it from line commands
+// on stdin, one reply line each on stdout:
+//   load                 dlopen the library given as argv[1]       -> ok | error <text>
+//   call C L V / qcall   FerrantCommand / QuorvexCommand with a buffer of
+//                        max(L, 512) bytes holding set V, or null for V < 0
+//                                                                  -> result [b0 b1 b2]
+//   stream               command 4 with sets 1, 2, ... 255, 1, ... until the
+//                        next input line arrives                    -> done <last set> | bad <result>
+//   threads              threads of this process                   -> n
+//   unload               dlclose                                   -> ok | error <text>
+#include "tests/usbdmx/frame_pattern.h"
+#include "usbdmx/quorvex.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <dlfcn.h>
+#include <fstream>
+#include <iostream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int ThreadCount() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+bool InputWaiting() {
+    pollfd pfd{STDIN_FILENO, POLLIN, 0};
+    return poll(&pfd, 1, 0) > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    void* library = nullptr;
+    FerrantCommandFn ferrant = nullptr;
+    QuorvexCommandFn quorvex = nullptr;
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        std::ostringstream reply;
+        if (verb == "load") {
+            library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+            if (library) {
+                ferrant = reinterpret_cast<FerrantCommandFn>(dlsym(library, "FerrantCommand"));
+                quorvex = reinterpret_cast<QuorvexCommandFn>(dlsym(library, "QuorvexCommand"));
+            }
+            if (ferrant && quorvex)
+                reply << "ok";
+            else
+                reply << "error " << dlerror();
+        } else if ((verb == "call" || verb == "qcall") && ferrant) {
+            int command = 0, length = 0, set = 0;
+            words >> command >> length >> set;
+            std::vector<std::uint8_t> buffer(std::max(length, 512));
+            pattern::Fill(set, buffer.data());
+            const std::int32_t result =
+                (verb == "call" ? ferrant : quorvex)(command, length, set < 0 ? nullptr : buffer.data());
+            reply << result;
+            if (set >= 0) reply << ' ' << int(buffer[0]) << ' ' << int(buffer[1]) << ' ' << int(buffer[2]);
+        } else if (verb == "stream" && ferrant) {
+            std::vector<std::uint8_t> buffer(512);
+            int set = 0;
+            std::int32_t result = 512;
+            for (unsigned n = 0; result == 512; ++n) {
+                if (n % 256 == 0 && InputWaiting()) break;
+                set = set % 255 + 1;
+                pattern::Fill(set, buffer.data());
+                result = ferrant(4, 512, buffer.data());
+            }
+            if (result == 512)
+                reply << "done " << set;
+            else
+                reply << "bad " << result;
+        } else if (verb == "threads") {
+            reply << ThreadCount();
+        } else if (verb == "unload" && library) {
+            if (dlclose(library) == 0)
+                reply << "ok";
+            else
+                reply << "error " << dlerror();
+            library = nullptr;
+            ferrant = nullptr;
+            quorvex = nullptr;
+        } else if (verb == "stop") {
+            continue; // ends a stream; its reply was the stream's
+        } else {
+            reply << "error unknown " << line;
+        }
+        std::cout << reply.str() << std::endl;
+    }
+    return 0;
+}

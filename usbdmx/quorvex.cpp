@@ -1,0 +1,65 @@
+// The library's entry points and its one per-process state.
+#include "usbdmx/quorvex.h"
+
+#include "usbdmx/commands.h"
+#include "usbdmx/discovery.h"
+#include "usbdmx/writer.h"
+
+#include <memory>
+#include <mutex>
+
+namespace quorvex {
+namespace {
+
+class Library {
+public:
+    // Runs when the library is unloaded or the process exits: no writer may
+    // outlive the code it runs.
+    ~Library() {
+        if (writer_) writer_->Stop();
+    }
+
+    // noexcept: nothing may unwind into a C caller.
+    std::int32_t Command(std::int32_t command, std::int32_t length, std::uint8_t* buffer) noexcept {
+        // Whatever command comes first starts the device, once, even when that fails.
+        std::call_once(startAttempted_, [this] { StartUp(); });
+        return ExecuteCommand(command, length, buffer, DeviceReady ? &frames_ : nullptr);
+    }
+
+private:
+    void StartUp() noexcept {
+        try {
+            frames_.Reset();
+            const DataPipe pipe = OpenDataPipe(DeviceDirectory());
+            if (pipe.fd < 0) return;
+            writer_ = std::make_unique<Writer>(pipe.fd, frames_);
+            DeviceReady = writer_->Start();
+            if (!DeviceReady) writer_.reset();
+        } catch (...) {
+            // Out of memory during start-up: carry on without a device.
+            writer_.reset();
+            DeviceReady = false;
+        }
+    }
+
+    std::once_flag startAttempted_;
+    bool DeviceReady = false;
+    FrameExchange frames_;
+    std::unique_ptr<Writer> writer_;
+};
+
+Library library;
+
+} // namespace
+} // namespace quorvex
+
+extern "C" {
+
+int32_t FerrantCommand(int32_t command, int32_t length, uint8_t* buffer) {
+    return quorvex::library.Command(command, length, buffer);
+}
+
+int32_t QuorvexCommand(int32_t command, int32_t length, uint8_t* buffer) {
+    return FerrantCommand(command, length, buffer);
+}
+}
