@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace quorvex {
 namespace {
@@ -28,15 +29,18 @@ public:
 
 private:
     void StartUp() noexcept {
+        DataPipe pipe;
         try {
             frames_.Reset();
-            const DataPipe pipe = OpenDataPipe(DeviceDirectory());
+            pipe = OpenDataPipe(DeviceDirectory());
             if (pipe.fd < 0) return;
             writer_ = std::make_unique<Writer>(pipe.fd, frames_);
+            pipe.fd = -1; // the writer closes it from now on
             DeviceReady = writer_->Start();
             if (!DeviceReady) writer_.reset();
         } catch (...) {
             // Out of memory during start-up: carry on without a device.
+            if (pipe.fd >= 0) close(pipe.fd);
             writer_.reset();
             DeviceReady = false;
         }
