@@ -57,7 +57,7 @@ public:
 
     // Moves the clock forward by ms, firing every timer that falls due on the way.
     void advance(double ms);
-    // Moves the clock to time t (no effect when t is not ahead), firing due timers.
+    // Fires every timer due up to time t, in time order, and moves the clock to t (if ahead).
     void runUntil(double t);
     // Fires the timers that are due now.
     void runDue() { runUntil(now_); }
@@ -76,6 +76,11 @@ private:
     std::vector<Driver*> drivers_;
 };
 
+// Ticks run on absolute deadlines (start + n x Interval), so a fractional
+// interval such as 1000/255 ms keeps its average. A tick that falls due while
+// the timer's own handlers run (because they yield) is dropped, never nested.
+// When a timer finds itself more than a whole interval behind, it restarts its
+// period from now instead of firing the missed ticks in a burst.
 class HiResTimer : public QObject {
     Q_OBJECT
     Q_PROPERTY(double Interval READ interval WRITE setInterval)

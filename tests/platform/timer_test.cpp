@@ -1,0 +1,234 @@
+#include "platform/eventpump.h"
+#include "platform/hirestimer.h"
+#include "platform/program.h"
+#include "platform/simulatedservices.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+using platform::HiResTimer;
+
+namespace {
+
+struct VirtualTimers : ::testing::Test {
+    platform::SimulatedServices sim;
+    platform::VirtualClock& clock = sim.clock();
+
+    // Counts the ticks of a timer.
+    static std::shared_ptr<int> counter(HiResTimer& t) {
+        auto n = std::make_shared<int>(0);
+        QObject::connect(&t, &HiResTimer::Timer, [n] { ++*n; });
+        return n;
+    }
+};
+
+TEST_F(VirtualTimers, TicksPerSpanKeepTheAverageOfFractionalIntervals) {
+    struct {
+        double interval, span;
+        int ticks;
+    } const cases[] = {
+        {0, 10000, 0},                       // interval 0 is idle
+        {-5, 10000, 0},                      // so is a negative one
+        {50, 1000, 20},                      //
+        {1000.0 / 255, 1000, 255},           // a one-second fade step
+        {1000.0 / 255, 256000.0 / 255, 256}, // a whole fade: 256 steps
+        {900000.0 / 255, 900000.0 * 256 / 255, 256},
+        {0.5, 10, 20},
+        {7, 100, 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "interval " << c.interval << " over " << c.span);
+        HiResTimer t("t");
+        t.setInterval(c.interval);
+        auto n = counter(t);
+        clock.advance(c.span);
+        EXPECT_EQ(*n, c.ticks);
+    }
+}
+
+TEST_F(VirtualTimers, DisabledTimerNeverFires) {
+    HiResTimer t("t");
+    t.setInterval(10);
+    t.setEnabled(false);
+    auto n = counter(t);
+    clock.advance(1000);
+    EXPECT_EQ(*n, 0);
+    EXPECT_THROW(platform::waitForEvent(), std::runtime_error);
+}
+
+TEST_F(VirtualTimers, EnablingOrSettingTheIntervalRestartsThePeriod) {
+    HiResTimer t("t");
+    t.setInterval(10);
+    std::vector<double> at;
+    QObject::connect(&t, &HiResTimer::Timer, [&] { at.push_back(clock.now()); });
+
+    clock.advance(7);
+    t.setInterval(10); // same value, still a restart: next tick at 17
+    clock.advance(12);
+    t.setEnabled(true); // already enabled: no change, next tick at 27
+    clock.advance(8);
+    t.setEnabled(false);
+    clock.advance(100);
+    t.setEnabled(true); // restart at 127: next tick at 137
+    clock.advance(10);
+    EXPECT_EQ(at, (std::vector<double>{17, 27, 137}));
+}
+
+TEST_F(VirtualTimers, NewIntervalFromInsideTheHandlerAppliesFromTheNextTick) {
+    HiResTimer t("t");
+    t.setInterval(10);
+    std::vector<double> at;
+    QObject::connect(&t, &HiResTimer::Timer, [&] {
+        at.push_back(clock.now());
+        t.setInterval(5);
+    });
+    clock.advance(20);
+    EXPECT_EQ(at, (std::vector<double>{10, 15, 20}));
+}
+
+TEST_F(VirtualTimers, DueTimersFireInTimeOrderAndTiesInCreationOrder) {
+    HiResTimer a("a"), b("b"), c("c");
+    b.setInterval(2);
+    a.setInterval(3);
+    c.setInterval(6);
+    std::vector<std::pair<double, QString>> fired;
+    for (HiResTimer* t : {&a, &b, &c})
+        QObject::connect(t, &HiResTimer::Timer, [&, t] { fired.emplace_back(clock.now(), t->objectName()); });
+    clock.advance(6);
+    const std::vector<std::pair<double, QString>> expected{{2, "b"}, {3, "a"}, {4, "b"},
+                                                           {6, "a"}, {6, "b"}, {6, "c"}};
+    EXPECT_EQ(fired, expected);
+}
+
+TEST_F(VirtualTimers, TimerNeverReentersItsHandler) {
+    HiResTimer slow("slow"), other("other");
+    slow.setInterval(10);
+    other.setInterval(10);
+    int depth = 0, maxDepth = 0, slowTicks = 0;
+    std::vector<double> otherAt;
+    QObject::connect(&slow, &HiResTimer::Timer, [&] {
+        ++slowTicks;
+        maxDepth = std::max(maxDepth, ++depth);
+        if (slowTicks == 1) clock.advance(35); // a long wait inside the handler
+        --depth;
+    });
+    QObject::connect(&other, &HiResTimer::Timer, [&] { otherAt.push_back(clock.now()); });
+
+    clock.runUntil(50);
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_EQ(slowTicks, 2) << "the ticks at 20, 30 and 40 fell inside the handler and are dropped";
+    EXPECT_EQ(otherAt, (std::vector<double>{10, 20, 30, 40, 50})) << "other timers keep running meanwhile";
+}
+
+TEST_F(VirtualTimers, IntervalReadsBackAsWholeMilliseconds) {
+    HiResTimer t("t");
+    const std::pair<double, int> cases[] = {{0, 0},   {1000.0 / 255, 4}, {19.6, 20},
+                                            {2.5, 2}, {3.5, 4},          {5000, 5000}};
+    for (const auto& [set, read] : cases) {
+        t.setInterval(set);
+        EXPECT_EQ(t.intervalMs(), read) << set;
+        EXPECT_EQ(t.property("Interval").toDouble(), set);
+    }
+}
+
+TEST(VirtualClockLifetime, TimerOutlivingItsClockStaysQuiet) {
+    std::unique_ptr<HiResTimer> t;
+    {
+        platform::SimulatedServices sim;
+        t = std::make_unique<HiResTimer>("t");
+        t->setInterval(10);
+        sim.clock().advance(15);
+    }
+    t->setInterval(5);
+    t->setEnabled(false);
+    t->setEnabled(true);
+    t.reset();
+}
+
+// Waiting loops, as the timed fades run them.
+struct WaitingLoops : VirtualTimers {};
+
+TEST_F(WaitingLoops, YieldRunsTheTicksThatAreDueNow) {
+    HiResTimer first("first"), second("second");
+    first.setInterval(10);
+    second.setInterval(10);
+    bool secondRanInsideYield = false;
+    int secondTicks = 0;
+    QObject::connect(&second, &HiResTimer::Timer, [&] { ++secondTicks; });
+    QObject::connect(&first, &HiResTimer::Timer, [&] {
+        platform::yield();
+        secondRanInsideYield = secondTicks == 1;
+    });
+    clock.advance(10);
+    EXPECT_TRUE(secondRanInsideYield);
+    EXPECT_EQ(secondTicks, 1);
+}
+
+TEST_F(WaitingLoops, WaitForEventRunsAFadeToItsEnd) {
+    HiResTimer step("step"), monitor("monitor");
+    monitor.setInterval(20);
+    step.setInterval(5000.0 / 255); // a 5 s fade
+    int stepCount = 0;
+    QObject::connect(&step, &HiResTimer::Timer, [&] { ++stepCount; });
+
+    int passes = 0;
+    while (stepCount < 256) {
+        ++passes;
+        platform::waitForEvent();
+    }
+    EXPECT_NEAR(clock.now(), 5000.0 * 256 / 255, 1e-6);
+    EXPECT_GT(passes, 256) << "monitor ticks wake the loop as well";
+}
+
+TEST_F(WaitingLoops, WaitForEventFailsInsteadOfHanging) {
+    EXPECT_THROW(platform::waitForEvent(), std::runtime_error);
+
+    // The only timer is the one whose handler waits: its own ticks are dropped, so nothing would ever come.
+    HiResTimer t("t");
+    t.setInterval(10);
+    bool threw = false;
+    QObject::connect(&t, &HiResTimer::Timer, [&] {
+        try {
+            platform::waitForEvent();
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+    });
+    clock.advance(10);
+    EXPECT_TRUE(threw);
+}
+
+TEST_F(WaitingLoops, AbortTokenLetsAWaitingLoopLeave) {
+    struct {
+        const char* name;
+        void (*raise)();
+    } const raisers[] = {
+        {"console reset", [] { platform::abortToken().raise(); }},
+        {"program end", [] { platform::endProgram(0); }},
+    };
+    for (const auto& r : raisers) {
+        SCOPED_TRACE(r.name);
+        HiResTimer monitor("monitor"), reset("reset");
+        monitor.setInterval(20);
+        reset.setInterval(500);
+        QObject::connect(&reset, &HiResTimer::Timer, r.raise);
+        const double start = clock.now();
+
+        const int stepCount = 0; // its step timer was stopped: the counter never moves
+        platform::AbortWatch abort;
+        while (stepCount < 256 && !abort.raised())
+            platform::waitForEvent();
+        EXPECT_DOUBLE_EQ(clock.now() - start, 500);
+    }
+    EXPECT_EQ(sim.program().requestCount(), 1);
+    EXPECT_EQ(sim.program().exitCode(), 0);
+}
+
+} // namespace
