@@ -1,0 +1,250 @@
+// Handlers and procedures of the main window whose subsystems are not built
+// yet. Each body moves to the file of its subsystem as that subsystem is
+// built; until then the event is accepted and does nothing.
+
+#include "console/lumivor.h"
+
+// Unused arguments are part of each handler's signature.
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+
+// ---- Start-up, console reset and exit --------------------------------------------------------------------
+
+void Lumivor::Form_Load() {}
+void Lumivor::Form_Unload(std::int16_t& Cancel) {}
+void Lumivor::InitDesk() {}
+void Lumivor::InitDesk2() {}
+void Lumivor::ZeroShowMemory() {}
+void Lumivor::Nascondi() {}
+void Lumivor::ConsoleReset_Click() {}
+void Lumivor::VaiVia_Click() {}
+
+// ---- Text files: settings, show, chases ------------------------------------------------------------------
+
+void Lumivor::WriteFile() {}
+void Lumivor::WriteChaseFile() {}
+void Lumivor::ReadChaseFile() {}
+void Lumivor::WriteAudioChaseFile() {}
+void Lumivor::ReadAudioChaseFile() {}
+void Lumivor::LoadSettings() {}
+void Lumivor::LoadShowFile() {}
+void Lumivor::SaveShowFile() {}
+void Lumivor::ClearShowMemory() {}
+
+// ---- File menu -------------------------------------------------------------------------------------------
+
+void Lumivor::Resetta_Click() {}
+void Lumivor::LoadFile_Click() {}
+void Lumivor::SaveFile_Click() {}
+void Lumivor::SaveFileAs_Click() {}
+void Lumivor::Command1_Click() {}
+
+// ---- Legends, blinker, synchroniser ----------------------------------------------------------------------
+
+void Lumivor::LabelsOn() {}
+void Lumivor::LabelsOff() {}
+void Lumivor::HiResTimer2_Timer() {}
+void Lumivor::HiResTimer14_Timer() {}
+
+// ---- DMX monitor, readouts and view options --------------------------------------------------------------
+
+void Lumivor::HiResTimer16_Timer() {}
+void Lumivor::HiResTimer12_Timer() {}
+void Lumivor::DMXValue_MouseDown(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
+                                 float Y) {}
+void Lumivor::DMXValue_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
+                               float Y) {}
+void Lumivor::OrangeMon_Click() {}
+void Lumivor::RedMon_Click() {}
+void Lumivor::GreenMon_Click() {}
+void Lumivor::BlueMon_Click() {}
+void Lumivor::YellowMon_Click() {}
+void Lumivor::Valori100_Click() {}
+void Lumivor::Valori255_Click() {}
+
+// ---- About box -------------------------------------------------------------------------------------------
+
+void Lumivor::Informa_Click() {}
+
+// ---- Output tick, interface selection, refresh rate ------------------------------------------------------
+
+void Lumivor::HiResTimer20_Timer() {}
+void Lumivor::Scroller1_Scroll() {}
+void Lumivor::SSCommand7_Click() {}
+void Lumivor::SSCommand8_Click() {}
+void Lumivor::Nessuna_Click() {}
+void Lumivor::Ferrant_Click() {}
+void Lumivor::Dravik_Click() {}
+void Lumivor::ManTessik_Click() {}
+void Lumivor::USB_Click() {}
+void Lumivor::USB2_Click() {}
+void Lumivor::Entteccs_Click() {}
+void Lumivor::Velleman_Click() {}
+void Lumivor::closePro() {}
+void Lumivor::sendDMXpro() {}
+
+// ---- Parallel port: address menus and timing window ------------------------------------------------------
+
+void Lumivor::Par1_Click() {}
+void Lumivor::Par2_Click() {}
+void Lumivor::Par3_Click() {}
+void Lumivor::Par1B_Click() {}
+void Lumivor::Par2B_Click() {}
+void Lumivor::Par3B_Click() {}
+void Lumivor::Ritardi1_Click() {}
+void Lumivor::Ritardi2_Click() {}
+
+// ---- Preset banks, channel groups, bank recall -----------------------------------------------------------
+
+void Lumivor::BancoA_Scroll(std::int16_t Index) {}
+void Lumivor::BancoB_Scroll(std::int16_t Index) {}
+void Lumivor::PageChoise_Click(std::int16_t Index) {}
+void Lumivor::BankReset_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::BankReset_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+
+// ---- A/B crossfade ---------------------------------------------------------------------------------------
+
+void Lumivor::Go_Click() {}
+void Lumivor::Go_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::Go_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::CutAB() {}
+void Lumivor::FadeAB() {}
+void Lumivor::HiResTimer11_Timer() {}
+void Lumivor::TransferNew_Scroll() {}
+
+// ---- Submaster fade ramp, seconds counter, pause ---------------------------------------------------------
+
+void Lumivor::StartSubTransition() {}
+void Lumivor::FadeSub() {}
+void Lumivor::HiResTimer1_Timer() {}
+void Lumivor::HiResTimer3_Timer() {}
+void Lumivor::PauseBtn_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::PauseBtn_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+
+// ---- Fade time -------------------------------------------------------------------------------------------
+
+void Lumivor::Tempor_Scroll() {}
+void Lumivor::SSCommand1_Click() {}
+void Lumivor::SSCommand1_10_Click() {}
+void Lumivor::SSCommand2_Click() {}
+void Lumivor::SSCommand2_10_Click() {}
+
+// ---- Masters and blackout --------------------------------------------------------------------------------
+
+void Lumivor::Master_Scroll() {}
+void Lumivor::RegMaster_Scroll() {}
+void Lumivor::MasterA_Scroll() {}
+void Lumivor::MasterB_Scroll() {}
+void Lumivor::FlashMaster_Scroll() {}
+void Lumivor::BlOutBtn_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::BlOutBtn_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+
+// ---- Single-preset and two-preset modes, bank reset keys -------------------------------------------------
+
+void Lumivor::SinglePreset_Click() {}
+void Lumivor::EnterSinglePreset() {}
+void Lumivor::LeaveSinglePreset() {}
+void Lumivor::SSCommand5_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::SSCommand5_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::SSCommand6_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::SSCommand6_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+
+// ---- Channel keys, key modes, flash and solo -------------------------------------------------------------
+
+void Lumivor::AllLight_Click(std::int16_t Index) {}
+void Lumivor::AllLight_MouseDown(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
+                                 float Y) {}
+void Lumivor::AllLight_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
+                               float Y) {}
+void Lumivor::OnOffBtn_Click() {}
+void Lumivor::Pan_Click() {}
+void Lumivor::Tilt_Click() {}
+void Lumivor::Solo_Click() {}
+void Lumivor::SottoMast_Click() {}
+void Lumivor::KeyOnOffWide(std::int16_t Index) {}
+void Lumivor::KeySubAssign(std::int16_t Index) {}
+void Lumivor::KeyOnOff(std::int16_t Index) {}
+void Lumivor::KeyOnOffB(std::int16_t Index) {}
+
+// ---- Joystick pan and tilt -------------------------------------------------------------------------------
+
+void Lumivor::KeyPanWide(std::int16_t Index) {}
+void Lumivor::KeyTiltWide(std::int16_t Index) {}
+void Lumivor::KeyPan(std::int16_t Index) {}
+void Lumivor::KeyTilt(std::int16_t Index) {}
+void Lumivor::KeyPanB(std::int16_t Index) {}
+void Lumivor::KeyTiltB(std::int16_t Index) {}
+void Lumivor::HiResTimer9_Timer() {}
+void Lumivor::HiResTimer10_Timer() {}
+std::int32_t Lumivor::JoyCount(bool OnlyPresent) {
+    return 0;
+}
+void Lumivor::JoyGetMax(std::int16_t id, JoyRecord& rec, bool& ok) {}
+void Lumivor::JoyGetMin(std::int16_t id, JoyRecord& rec, bool& ok) {}
+void Lumivor::JoyReadPos(std::int16_t id, JoyRecord& rec, bool& ok) {}
+
+// ---- Mouse wheel over the faders -------------------------------------------------------------------------
+
+void Lumivor::WheelCatcher1_MouseWheel(std::int32_t Keys, std::int32_t Rotation, std::int32_t X,
+                                       std::int32_t Y, std::int32_t Reserved) {}
+
+// ---- Submaster recall and faders -------------------------------------------------------------------------
+
+void Lumivor::SubMCmd_Click(std::int16_t Index) {}
+void Lumivor::FadeInSub() {}
+void Lumivor::ReleaseSub() {}
+void Lumivor::SelectSub(std::int16_t Index) {}
+void Lumivor::SubM_Scroll(std::int16_t Index) {}
+void Lumivor::SubAll_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::SubAll_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::SubReset_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::SubReset_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+
+// ---- Submaster flash -------------------------------------------------------------------------------------
+
+void Lumivor::SubFlash_Click() {}
+void Lumivor::SubMCmd_MouseDown(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
+                                float Y) {}
+void Lumivor::SubMCmd_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X, float Y) {
+}
+
+// ---- Pages, next key, memo time --------------------------------------------------------------------------
+
+void Lumivor::PageBtn_Click(std::int16_t Index) {}
+void Lumivor::SelectPage(std::int16_t Index) {}
+void Lumivor::NextBtn_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::NextBtn_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::MemoTime_Click() {}
+
+// ---- Submaster programming -------------------------------------------------------------------------------
+
+void Lumivor::MemoModeBtn_Click() {}
+void Lumivor::Memo_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::Memo_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::MemReset_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::MemReset_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::SSCommand9_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::SSCommand9_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::MDelete_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+void Lumivor::MDelete_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
+
+// ---- Chase keys, stepping and rate -----------------------------------------------------------------------
+
+void Lumivor::ChaseBtn_MouseDown(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
+                                 float Y) {}
+void Lumivor::ChaseBtn_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
+                               float Y) {}
+void Lumivor::ChaseTimer_Timer() {}
+void Lumivor::Rate_Scroll() {}
+void Lumivor::SSCommand3_Click() {}
+void Lumivor::SSCommand4_Click() {}
+
+// ---- Music chase and audio source ------------------------------------------------------------------------
+
+void Lumivor::SSCommand10_Click() {}
+void Lumivor::AudioEnable_Click() {}
+void Lumivor::AudioEnable2_Click() {}
+void Lumivor::MusiChase() {}
+
+// ---- Submaster editor ------------------------------------------------------------------------------------
+
+void Lumivor::Editasub_Click() {}
