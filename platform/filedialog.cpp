@@ -16,7 +16,7 @@ namespace platform {
 std::vector<std::pair<QString, QString>> parseFileFilter(const QString& filter) {
     static const QRegularExpression separators(QStringLiteral("[|:]"));
     QStringList parts = filter.split(separators);
-    // "A|*.a|" ends with an empty piece; a lone description at the end has no pattern.
+    // "A|*.a|" ends with an empty field; a lone description at the end has no pattern.
     std::vector<std::pair<QString, QString>> pairs;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
         pairs.emplace_back(parts[i], parts[i + 1]);
