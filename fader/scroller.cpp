@@ -201,7 +201,9 @@ double Scroller::minValue() const {
 }
 
 int Scroller::MinNumber() const {
-    return static_cast<int>(std::nearbyint(minValue()));
+    const double r = std::nearbyint(minValue());
+    return static_cast<int>(
+        std::clamp(r, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 tavrel::math::Bounds Scroller::bounds() const {
@@ -333,14 +335,18 @@ void Scroller::letAutoRedraw(bool on) {
 }
 
 void Scroller::letDirection(Dix direction) {
+    const Dix old = direction_;
     direction_ = direction == Vertical ? Vertical : Horisontal;
     markChanged("Direction");
     // The old track length becomes the length along the new axis; UpdateScroller then
-    // fits the cross size to the knob.
-    if (vertical())
-        applySize(QSize(width(), width()));
-    else
-        applySize(QSize(height(), height()));
+    // fits the cross size to the knob. The same direction again keeps the track as it is
+    // (swapping would shrink it to its cross size).
+    if (direction_ != old) {
+        if (vertical())
+            applySize(QSize(width(), width()));
+        else
+            applySize(QSize(height(), height()));
+    }
     if (customKnob_.isNull()) knob_->setPixmap(defaultKnob_[direction_]);
     UpdateScroller();
 }
@@ -609,6 +615,17 @@ bool readBool(const PropertyBag& bag, const char* key) {
     return ok ? n != 0 : true;
 }
 
+// Colours are accepted both as unsigned values and in their signed 32-bit form.
+uint32_t readColour(const PropertyBag& bag, const char* key, uint32_t fallback) {
+    const QVariant v = bag.readProperty(QString::fromLatin1(key));
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (!v.isValid() || !ok || n < std::numeric_limits<int32_t>::min() ||
+        n > std::numeric_limits<uint32_t>::max())
+        return fallback;
+    return static_cast<uint32_t>(n);
+}
+
 QPixmap readPicture(const PropertyBag& bag, const char* key) {
     return bag.readProperty(QString::fromLatin1(key)).value<QPixmap>();
 }
@@ -627,7 +644,7 @@ void Scroller::InitProperties() {
 
 void Scroller::ReadProperties(const PropertyBag& bag) {
     letPicture(readPicture(bag, "Picture"));
-    backColor_ = readNumber<uint32_t>(bag, "BackColor", ButtonFace);
+    backColor_ = readColour(bag, "BackColor", ButtonFace);
     autoRedraw_ = readBool(bag, "AutoRedraw");
     direction_ = readNumber<int32_t>(bag, "Direction", Horisontal) == Vertical ? Vertical : Horisontal;
     customKnob_ = readPicture(bag, "ScrollKnobPicture");
@@ -637,7 +654,7 @@ void Scroller::ReadProperties(const PropertyBag& bag) {
     min_ = numberOf(min) ? min : QVariant(0);
     max_ = readNumber<int16_t>(bag, "Max", 32766);
     value_ = readNumber<int16_t>(bag, "Value", 0);
-    centerLineColor_ = readNumber<uint32_t>(bag, "CenterLineColor", MidGrey);
+    centerLineColor_ = readColour(bag, "CenterLineColor", MidGrey);
     caption_ = bag.readProperty(QStringLiteral("Caption"), QString()).toString();
     menuEnabled_ = readBool(bag, "MenuEnabled");
 

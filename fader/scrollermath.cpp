@@ -13,11 +13,12 @@ std::optional<int16_t> toInt16(double x) {
 
 std::optional<float> knobPosFromValue(int value, const Bounds& b, float travel) {
     if (b.precision == Precision::Single) {
-        const int min = static_cast<int>(b.min);
-        const int span = b.max - min;
+        // The integral differences are exact in double; the quotient and the product are
+        // the single-precision operations.
+        const double span = b.max - b.min;
         if (span == 0) return std::nullopt;
         const float quotient = travel / static_cast<float>(span);
-        return static_cast<float>(value - min) * quotient;
+        return static_cast<float>(value - b.min) * quotient;
     }
     const double span = b.max - b.min;
     if (span == 0) return std::nullopt;
@@ -27,7 +28,7 @@ std::optional<float> knobPosFromValue(int value, const Bounds& b, float travel) 
 
 double offsetFromKnob(float pos, const Bounds& b, float travel) {
     if (b.precision == Precision::Single) {
-        const int span = b.max - static_cast<int>(b.min);
+        const double span = b.max - b.min;
         const float ratio = travel != 0.0f ? static_cast<float>(span) / travel : 0.0f;
         return pos * ratio;
     }
@@ -36,7 +37,7 @@ double offsetFromKnob(float pos, const Bounds& b, float travel) {
 }
 
 double midpoint(const Bounds& b) {
-    if (b.precision == Precision::Single) return static_cast<float>(static_cast<int>(b.min) + b.max) / 2.0f;
+    if (b.precision == Precision::Single) return static_cast<float>(b.min + b.max) / 2.0f;
     return (b.min + b.max) / 2.0;
 }
 

@@ -264,6 +264,10 @@ TEST_F(ScrollerTest, DirectionSwitchTurnsTheTrackAndTheDefaultKnob) {
     EXPECT_EQ(s->ScrollKnobPicture().size(), QSize(11, 21));
     EXPECT_FLOAT_EQ(s->knobPosition(), 100);
     EXPECT_FLOAT_EQ(s->knobGeometry().top(), 0);
+
+    // The same direction again keeps the track.
+    s->letDirection(Scroller::Horisontal);
+    EXPECT_EQ(s->size(), QSize(266, 21));
 }
 
 TEST_F(ScrollerTest, DefaultKnobsAreRaisedGreyButtons) {

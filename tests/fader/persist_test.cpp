@@ -111,11 +111,15 @@ TEST_F(ScrollerTest, MalformedStoredValuesKeepTheirDefaults) {
     bag.writeProperty("Min", QStringLiteral("abc"));
     bag.writeProperty("Max", 40000);
     bag.writeProperty("Value", QStringLiteral("many"));
+    bag.writeProperty("CenterLineColor", QStringLiteral("red"));
+    bag.writeProperty("BackColor", static_cast<int>(0x80000012)); // signed form of a system colour
     Scroller s(&host);
     s.ReadProperties(bag);
     EXPECT_EQ(s.Min(), QVariant(0));
     EXPECT_EQ(s.Max(), 32766);
     EXPECT_EQ(s.Value(), 0);
+    EXPECT_EQ(s.CenterLineColor(), Scroller::MidGrey);
+    EXPECT_EQ(s.BackColor(), 0x80000012u);
 }
 
 TEST_F(ScrollerTest, CreatedByNameFromADescription) {

@@ -351,3 +351,14 @@ TEST_F(ScrollerTest, ZeroSpanKeepsTheKnobAndStillRaisesScroll) {
     EXPECT_EQ(seen, std::vector<int>{5});
     EXPECT_FLOAT_EQ(s.knobPosition(), before);
 }
+
+TEST_F(ScrollerTest, RefusedHugeMinLeavesOperatorInputWorking) {
+    Scroller* s = fader(Scroller::Horisontal, 0, 255, 266, 10);
+    EXPECT_THROW(s->letMin(QVariant(qlonglong(1000000000000))), ScrollerError);
+    scrolls.clear();
+    // Neither conversion fits 16 bits: both steps are dropped and the click still ends in Scroll.
+    s->trackMouseDown(Qt::LeftButton, QPointF(100, 10));
+    EXPECT_EQ(scrolls, std::vector<int>{10});
+    s->letMin(0);
+    EXPECT_EQ(s->MinNumber(), 0);
+}
