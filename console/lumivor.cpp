@@ -12,10 +12,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QtDebug>
 
 #include <exception>
@@ -509,9 +511,12 @@ Scroller* Lumivor::makeFader(QWidget* desk, const FaderDescription& d) {
 
     const ParsedName parsed = parseName(d.name);
     // Named and connected before the bag is read: reading it raises Scroll.
-    const auto prepare = [this, &d, &parsed](QWidget* w) {
+    const auto prepare = [this, desk, &d, &parsed](QWidget* w) {
         auto* f = static_cast<Scroller*>(w);
         f->setObjectName(d.name);
+        // On the desk at its place before the bag is read, so reading it sizes the track
+        // and places the knob once, on the final geometry.
+        f->setParent(desk);
         f->setGeometry(d.geometry);
         const auto scroll = [this, f](const char* name, void (Lumivor::*h)()) {
             connect(f, &Scroller::Scroll, this,
@@ -564,8 +569,26 @@ Scroller* Lumivor::makeFader(QWidget* desk, const FaderDescription& d) {
         }
     };
 
-    QWidget* w = nullptr;
-    runHandler("creating a fader",
-               [&] { w = tavrel::createControl(tavrel::ScrollerProgId, desk, bag, prepare); });
-    return static_cast<Scroller*>(w);
+    Scroller* f = nullptr;
+    runHandler("creating a fader", [&] {
+        f = static_cast<Scroller*>(tavrel::createControl(tavrel::ScrollerProgId, desk, bag, prepare));
+        if (!f) return;
+        // Reading the bag may fit the control to its knob along the way; give it its
+        // track length back now, while the console state is still zero, rather than at
+        // the first show.
+        if (f->size() != d.geometry.size()) {
+            const QSize old = f->size();
+            f->setGeometry(d.geometry);
+            QResizeEvent resized(f->size(), old);
+            QCoreApplication::sendEvent(f, &resized);
+        }
+        // The control keeps the knob's breadth across the track; centre it on its place.
+        QRect placed = f->geometry();
+        if (f->Direction() == Scroller::Vertical)
+            placed.moveLeft(d.geometry.center().x() - placed.width() / 2);
+        else
+            placed.moveTop(d.geometry.center().y() - placed.height() / 2);
+        f->move(placed.topLeft());
+    });
+    return f;
 }

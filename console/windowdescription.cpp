@@ -144,13 +144,13 @@ const std::vector<KeyDescription>& keyDescriptions() {
         grey("BankReset", RightX + 384, 226);
 
         // Channel-key modes and channel groups.
-        grey("OnOffBtn", RightX, 280);
-        grey("Pan", RightX + 44, 280);
-        grey("Tilt", RightX + 88, 280);
-        grey("Solo", RightX + 132, 280);
-        grey("SottoMast", RightX + 176, 280);
+        grey("OnOffBtn", RightX, 284);
+        grey("Pan", RightX + 44, 284);
+        grey("Tilt", RightX + 88, 284);
+        grey("Solo", RightX + 132, 284);
+        grey("SottoMast", RightX + 176, 284);
         for (int i = 1; i <= 4; ++i)
-            grey(indexedName("PageChoise", i), RightX + 256 + (i - 1) * 44, 280);
+            grey(indexedName("PageChoise", i), RightX + 256 + (i - 1) * 44, 284);
 
         // Playing: pause, blackout, Go, the preset mode and the bank resets.
         grey("PauseBtn", RightX, 345);
@@ -185,8 +185,9 @@ const std::vector<LegendDescription>& legendDescriptions() {
             add(indexedName("Label2", i), r, caption, style, visible);
         };
         // A legend centred under a key or fader whose rectangle is given.
-        const auto under = [](const QRect& r, int width, int dy = 2) {
-            return QRect(r.center().x() - width / 2 + 1, r.bottom() + dy, width, 13);
+        // Two lines high: a long caption wraps under its key.
+        const auto under = [](const QRect& r, int width, int dy = 2, int height = 22) {
+            return QRect(r.center().x() - width / 2 + 1, r.bottom() + dy, width, height);
         };
         const auto keyRect = [](const QString& name) {
             for (const auto& k : keyDescriptions())
@@ -201,22 +202,21 @@ const std::vector<LegendDescription>& legendDescriptions() {
 
         // Channel numbers under the channel keys.
         for (int i = 1; i <= 32; ++i)
-            add(indexedName("EtichA", i), under(keyRect(indexedName("AllLight", i)), 32, 1),
+            add(indexedName("EtichA", i), under(keyRect(indexedName("AllLight", i)), 32, 1, 13),
                 QString::number(i));
 
         // Fader rows and masters.
         label2(15, QRect(26, 0, 200, 12), "manual presets", LegendStyle::Heading);
-        label2(0, under(faderRectOf("MasterA"), 62, 3).adjusted(0, 0, 0, 12), " A master");
-        label2(46, under(faderRectOf("TransferNew"), 52, 3).adjusted(0, 0, 0, 12), " cross fader");
-        label2(45, under(faderRectOf("MasterB"), 62, 3).adjusted(0, 0, 0, 12), " B master");
-        label2(11, under(faderRectOf("MasterB"), 62, 3).adjusted(0, 0, 0, 12), " Link master",
-               LegendStyle::Legend, false);
+        label2(0, under(faderRectOf("MasterA"), 62, 3), " A master");
+        label2(46, under(faderRectOf("TransferNew"), 52, 3), " cross fader");
+        label2(45, under(faderRectOf("MasterB"), 62, 3), " B master");
+        label2(11, under(faderRectOf("MasterB"), 62, 3), " Link master", LegendStyle::Legend, false);
         add("Label7", QRect(698, 398, 62, 13), "L rst");
         label2(36, QRect(811, 13, 20, 22), "A", LegendStyle::Letter);
         label2(35, QRect(811, 146, 20, 22), "B", LegendStyle::Letter);
-        label2(3, under(faderRectOf("RegMaster"), 62, 3).adjusted(0, 0, 0, 12), " subm master");
-        label2(4, under(faderRectOf("FlashMaster"), 62, 3).adjusted(0, 0, 0, 12), " flash master");
-        label2(5, under(faderRectOf("Master"), 62, 3).adjusted(0, 0, 0, 12), " grand master");
+        label2(3, under(faderRectOf("RegMaster"), 62, 3), " subm master");
+        label2(4, under(faderRectOf("FlashMaster"), 62, 3), " flash master");
+        label2(5, under(faderRectOf("Master"), 62, 3), " grand master");
 
         // Submaster number beside the submaster row.
         label2(7, QRect(1028, 418, 56, 13), "subm");
@@ -226,7 +226,7 @@ const std::vector<LegendDescription>& legendDescriptions() {
         // Chases.
         for (int i = 0; i <= ChaseCount; ++i) {
             const QRect key = i >= 1 ? keyRect(indexedName("ChaseBtn", i)) : QRect(RightX, 4, 33, 33);
-            add(indexedName("Label8", i), under(key, 37, 2), QStringLiteral("Ch. %1").arg(i),
+            add(indexedName("Label8", i), under(key, 37, 2, 13), QStringLiteral("Ch. %1").arg(i),
                 LegendStyle::Legend, i >= 1);
         }
         {
@@ -259,8 +259,8 @@ const std::vector<LegendDescription>& legendDescriptions() {
         label2(59, under(keyRect("Tilt"), 44), "tilt");
         label2(29, under(keyRect("Solo"), 44), "solo");
         label2(51, under(keyRect("SottoMast"), 44), "Link");
-        add("Label5", QRect(RightX + 224, 288, 12, 12), QString(), LegendStyle::Lamp);
-        label2(58, QRect(RightX + 214, 313, 32, 13), "joy");
+        add("Label5", QRect(RightX + 224, 293, 12, 12), QString(), LegendStyle::Lamp);
+        label2(58, QRect(RightX + 214, 316, 32, 13), "joy");
         const char* groups[] = {"", "1-16", "17-32", "33-48", "49-64"};
         for (int i = 1; i <= 4; ++i)
             add(indexedName("Label3", i), under(keyRect(indexedName("PageChoise", i)), 44), groups[i]);
@@ -278,8 +278,8 @@ const std::vector<LegendDescription>& legendDescriptions() {
         add("Label115", under(keyRect("SSCommand6"), 46), "B rst");
 
         // Show and interface.
-        label2(50, QRect(1150, 338, 112, 14), "none");
-        label2(54, QRect(1150, 358, 112, 14), "none");
+        label2(50, QRect(1146, 352, 116, 14), "none");
+        label2(54, QRect(1146, 372, 116, 14), "none");
 
         // Fade time.
         label2(8, QRect(24, 654, 338, 13), "-10   -1          fade time          +1  +10");
