@@ -109,6 +109,8 @@ Lumivor::Lumivor(QWidget* parent) : QMainWindow(parent) {
 
     for (QWidget* w : desk->findChildren<QWidget*>())
         WheelCatcher1->watch(w);
+    // The two crossfaders share one place; the manual one shows until a mode says otherwise.
+    Transfer->hide();
 
     // The timers that run from the start; none ticked while the faders were created.
     HiResTimer2->setEnabled(true);

@@ -231,7 +231,7 @@ const std::vector<LegendDescription>& legendDescriptions() {
         }
         {
             const QPoint l = twipsToPixels(14205, 1320);
-            label2(42, QRect(l.x() - 6, l.y() + 2, 44, 13), "audio");
+            label2(42, QRect(l.x(), l.y(), 32, 13), "audio");
         }
         label2(9, QRect(RightX - 4, 91, 322, 13), "  -1       chaser rate     +1    ");
 
@@ -271,7 +271,7 @@ const std::vector<LegendDescription>& legendDescriptions() {
         {
             const QRect go = keyRect("Go");
             const QPoint l = twipsToPixels(11350, 0);
-            label2(17, QRect(l.x() - 4, go.bottom() + 2, 44, 13), " A/B go");
+            label2(17, QRect(l.x(), go.bottom() + 2, 36, 13), " A/B go");
         }
         label2(32, under(keyRect("SinglePreset"), 54), " doub. preset");
         label2(48, under(keyRect("SSCommand5"), 46), "A rst");

@@ -22,13 +22,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 
 // Names in failure messages.
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
+inline std::ostream& operator<<(std::ostream& os, const QString& s) {
+    return os << s.toStdString();
+}
 
 namespace {
 
@@ -465,7 +467,8 @@ TEST_F(Window, LegendColoursAndVisibilityRoundTrip) {
     EXPECT_TRUE(legend->property("Visible").toBool());
     legend->setProperty("Visible", false);
     EXPECT_FALSE(legend->Visible());
-    EXPECT_FALSE(console->Transfer->isHidden());
+    EXPECT_TRUE(console->Transfer->isHidden());
+    EXPECT_FALSE(console->TransferNew->isHidden());
 }
 
 TEST_F(Window, MonitorCellsReportTheirPressWithTheChannel) {
@@ -576,6 +579,8 @@ TEST_F(Window, DeskFitsAWideScreenAndNoControlsOverlap) {
     // The places that start-up puts four controls in are theirs from the start.
     EXPECT_EQ(console->Go->pos(), twipsToPixels(11340, 5490));
     EXPECT_EQ(console->SSCommand10->pos(), twipsToPixels(14220, 870));
+    EXPECT_EQ(console->Label2[42]->pos(), twipsToPixels(14205, 1320));
+    EXPECT_EQ(console->Label2[17]->x(), twipsToPixelsX(11350));
 }
 
 } // namespace
