@@ -144,8 +144,18 @@ public:
     void USB2_Click();
     void Entteccs_Click();
     void Velleman_Click();
+    // DMX USB Pro over a serial port.
+    void SearchPorts2();
+    void InitPro();
     void closePro();
     void sendDMXpro();
+    // Open DMX USB driver; the driver keeps its own device state.
+    void OpenDmxOpen();
+    void OpenDmxClose();
+    void OpenDmxLoadFrame(const Array1<std::uint8_t, OutputSlots>& DMXData);
+    void SendOpenDmxFrame();
+    bool OpenDmxIsOpen() const;
+    void letOpenDmxStartCode(std::uint8_t v);
 
     // ---- Parallel port: address menus and timing window -----------------------
     void Par1_Click();
