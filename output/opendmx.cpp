@@ -1,0 +1,120 @@
+#include "output/opendmx.h"
+
+#include "platform/hirestimer.h"
+#include "platform/messagebox.h"
+#include "platform/services.h"
+
+#include <QString>
+
+#include <limits>
+
+using namespace platform;
+
+bool OpenDmxIsOpen = false;
+FT_HANDLE OpenDmxHandle = 0;
+std::uint8_t OpenDmxStartCode = 0;
+std::array<std::uint8_t, 64> OpenDmxFrame{};
+std::uint32_t OpenDmxBytesWritten = 0;
+
+namespace {
+
+// When the last packet was handed to the chip, on the services' clock.
+double lastPacketAt = -std::numeric_limits<double>::infinity();
+// A write that fails at every tick (a cable pulled out) is reported once,
+// until the same write succeeds again or the cable is reopened.
+bool startCodeFailureShown = false;
+bool frameFailureShown = false;
+
+void show(const char* text) {
+    MsgBox(QString::fromLatin1(text));
+}
+
+// Releases the handle; a failed release is reported and still counts as closed.
+void releaseCable() {
+    if (FT_Close(OpenDmxHandle) != FT_OK) show("Close Failed");
+    OpenDmxHandle = 0;
+    OpenDmxIsOpen = false;
+}
+
+// The configuration after FT_Open, in order, each with the text of its failure.
+struct ConfigStep {
+    FT_STATUS (*call)(FT_HANDLE);
+    const char* failure;
+};
+const ConfigStep configSteps[] = {
+    {[](FT_HANDLE h) { return FT_ResetDevice(h); }, "Failed To Reset Device!"},
+    {[](FT_HANDLE h) { return FT_SetDivisor(h, 12); }, "Failed To Set Baud Rate!"}, // 250 000 baud
+    {[](FT_HANDLE h) { return FT_SetDataCharacteristics(h, FT_BITS_8, FT_STOP_BITS_2, FT_PARITY_NONE); },
+     "Failed To Set Data Characteristics!"},
+    {[](FT_HANDLE h) { return FT_SetFlowControl(h, FT_FLOW_NONE, 0, 0); }, "Failed to set flow control!"},
+    {[](FT_HANDLE h) { return FT_ClrRts(h); }, "Failed to set RS485 to send!"},
+    {[](FT_HANDLE h) { return FT_Purge(h, FT_PURGE_TX); }, "Failed to purge TX buffer!"},
+    {[](FT_HANDLE h) { return FT_Purge(h, FT_PURGE_RX); }, "Failed to purge RX buffer!"},
+};
+
+} // namespace
+
+void OpenDmxOpen() {
+    OpenDmxIsOpen = false;
+    if (FT_Open(0, &OpenDmxHandle) != FT_OK) {
+        OpenDmxHandle = 0;
+        show("Failed to open Open DMX Usb");
+        return;
+    }
+    for (const ConfigStep& step : configSteps) {
+        if (step.call(OpenDmxHandle) != FT_OK) {
+            show(step.failure);
+            releaseCable();
+            return;
+        }
+    }
+    OpenDmxFrame.fill(0x20);
+    OpenDmxBytesWritten = 0;
+    OpenDmxStartCode = 0;
+    lastPacketAt = -std::numeric_limits<double>::infinity();
+    startCodeFailureShown = false;
+    frameFailureShown = false;
+    OpenDmxIsOpen = true;
+    show("Enttec Open DMX USB ok!");
+}
+
+void OpenDmxClose() {
+    if (OpenDmxIsOpen) releaseCable();
+}
+
+void OpenDmxLoadFrame(const Array1<std::uint8_t, OutputSlots>& levels) {
+    for (std::size_t k = 1; k <= OpenDmxFrame.size(); ++k)
+        OpenDmxFrame[k - 1] = levels[k];
+}
+
+void SendOpenDmxFrame() {
+    if (!OpenDmxIsOpen) return;
+    // A break started while the previous packet is still on the line would cut
+    // it short, so at refresh periods below the packet time some ticks send nothing.
+    const double now = services().clock().now();
+    if (now - lastPacketAt < OpenDmxPacketMs) return;
+
+    FT_SetBreakOn(OpenDmxHandle);
+    FT_SetBreakOff(OpenDmxHandle);
+
+    if (FT_Write(OpenDmxHandle, &OpenDmxStartCode, 1, &OpenDmxBytesWritten) != FT_OK) {
+        if (!startCodeFailureShown) {
+            startCodeFailureShown = true;
+            show("Write Start Code Failed!");
+        }
+    } else {
+        startCodeFailureShown = false;
+    }
+    // The message box above runs the message loop; a tick in it may have closed the cable.
+    if (!OpenDmxIsOpen) return;
+    if (FT_Write(OpenDmxHandle, OpenDmxFrame.data(), static_cast<std::uint32_t>(OpenDmxFrame.size()),
+                 &OpenDmxBytesWritten) != FT_OK) {
+        if (!frameFailureShown) {
+            frameFailureShown = true;
+            show("Write DMX Failed!");
+        }
+    } else {
+        frameFailureShown = false;
+    }
+    lastPacketAt = services().clock().now();
+}
