@@ -149,13 +149,6 @@ public:
     void InitPro();
     void closePro();
     void sendDMXpro();
-    // Open DMX USB driver; the driver keeps its own device state.
-    void OpenDmxOpen();
-    void OpenDmxClose();
-    void OpenDmxLoadFrame(const Array1<std::uint8_t, OutputSlots>& DMXData);
-    void SendOpenDmxFrame();
-    bool OpenDmxIsOpen() const;
-    void letOpenDmxStartCode(std::uint8_t v);
 
     // ---- Parallel port: address menus and timing window -----------------------
     void Par1_Click();

@@ -83,14 +83,6 @@ void Lumivor::SearchPorts2() {}
 void Lumivor::InitPro() {}
 void Lumivor::closePro() {}
 void Lumivor::sendDMXpro() {}
-void Lumivor::OpenDmxOpen() {}
-void Lumivor::OpenDmxClose() {}
-void Lumivor::OpenDmxLoadFrame(const Array1<std::uint8_t, OutputSlots>& DMXData) {}
-void Lumivor::SendOpenDmxFrame() {}
-bool Lumivor::OpenDmxIsOpen() const {
-    return false;
-}
-void Lumivor::letOpenDmxStartCode(std::uint8_t v) {}
 
 // ---- Parallel port: address menus and timing window ------------------------------------------------------
 
