@@ -105,7 +105,7 @@ void SendOpenDmxFrame() {
     } else {
         startCodeFailureShown = false;
     }
-    // The message box above runs the message loop; a tick in it may have closed the cable.
+    // The box above runs the message loop; a handler run by it may have closed the cable.
     if (!OpenDmxIsOpen) return;
     if (FT_Write(OpenDmxHandle, OpenDmxFrame.data(), static_cast<std::uint32_t>(OpenDmxFrame.size()),
                  &OpenDmxBytesWritten) != FT_OK) {
