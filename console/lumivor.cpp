@@ -9,6 +9,7 @@
 #include "fader/registry.h"
 #include "fader/scroller.h"
 #include "platform/hirestimer.h"
+#include "platform/serialport.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -104,6 +105,9 @@ Lumivor::Lumivor(QWidget* parent) : QMainWindow(parent) {
                 runHandler("WheelCatcher1_MouseWheel",
                            [&] { WheelCatcher1_MouseWheel(keys, rotation, x, y, reserved); });
             });
+
+    MSComm1 = new platform::SerialPort(this);
+    MSComm1->setObjectName(QStringLiteral("MSComm1"));
 
     buildFaders(desk);
 

@@ -27,6 +27,7 @@ class Legend;
 class WheelCatcher;
 namespace platform {
 class HiResTimer;
+class SerialPort;
 }
 
 class Lumivor : public QMainWindow, public ConsoleState {
@@ -149,6 +150,15 @@ public:
     void InitPro();
     void closePro();
     void sendDMXpro();
+    void Send_Serial_Request_Packet();
+    // Cuts Reply to one message and returns its label, or -1 (too short), -2
+    // (no start byte), -3 (too long); a serial-number reply sets ProSerialNumber.
+    std::int32_t Recieve_Packet(QByteArray& Reply);
+    // Each byte as upper-case hexadecimal without leading zeros, each followed by a blank.
+    static QString hexStr(const QByteArray& Text);
+    // Per-port results of the last port search (ports 1..16).
+    std::array<bool, 17> PortOpened{};
+    std::array<bool, 17> PortAnswered{};
 
     // ---- Parallel port: address menus and timing window -----------------------
     void Par1_Click();
@@ -381,6 +391,7 @@ public:
     platform::HiResTimer* ChaseTimer = nullptr;
 
     WheelCatcher* WheelCatcher1 = nullptr;
+    platform::SerialPort* MSComm1 = nullptr; // the DMX USB Pro's serial port
 
     // Menus and their items.
     QMenu* File = nullptr;

@@ -79,10 +79,6 @@ void Lumivor::USB_Click() {}
 void Lumivor::USB2_Click() {}
 void Lumivor::Entteccs_Click() {}
 void Lumivor::Velleman_Click() {}
-void Lumivor::SearchPorts2() {}
-void Lumivor::InitPro() {}
-void Lumivor::closePro() {}
-void Lumivor::sendDMXpro() {}
 
 // ---- Parallel port: address menus and timing window ------------------------------------------------------
 

@@ -1,0 +1,145 @@
+// The DMX USB Pro through its virtual serial port: the port search, the start
+// of output, one label-6 message per output tick, and closing.
+
+#include "console/legend.h"
+#include "console/lumivor.h"
+#include "output/procodec.h"
+#include "platform/messagebox.h"
+#include "platform/serialport.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+// How long a widget may take to answer the serial-number request.
+constexpr unsigned long SerialAnswerMs = 50;
+// A reply longer than this is no widget message.
+constexpr qsizetype MaxReply = 600;
+
+QByteArray bytesOf(const pro::Bytes& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+}
+
+} // namespace
+
+void Lumivor::SearchPorts2() {
+    // A search counts only what it finds itself; a port still open from an
+    // earlier selection could not be switched, so it is closed first.
+    ProPortFound = 0;
+    if (MSComm1->PortOpen()) MSComm1->setPortOpen(false);
+
+    int chosen = 0;
+    for (int p = platform::serial::MinPort; p <= platform::serial::MaxPort; ++p) {
+        PortOpened[p] = false;
+        PortAnswered[p] = false;
+        ProSerialNumber.clear();
+        MSComm1->setCommPort(p);
+        MSComm1->setPortOpen(true);
+        if (MSComm1->PortOpen()) {
+            PortOpened[p] = true;
+            MSComm1->Input();
+            Send_Serial_Request_Packet();
+            QThread::msleep(SerialAnswerMs);
+            if (MSComm1->InBufferCount() > 0) {
+                QByteArray reply = MSComm1->Input();
+                if (Recieve_Packet(reply) == pro::LABEL_SERIAL) PortAnswered[p] = true;
+            }
+            MSComm1->setPortOpen(false);
+        }
+        if (PortAnswered[p]) {
+            chosen = p;
+            break;
+        }
+    }
+    // Only a port on which a widget answered is taken: a port that merely
+    // opens is some other device.
+    if (chosen != 0) {
+        Label4[0]->setCaption(QStringLiteral("OK"));
+        ProPortNumb = static_cast<std::uint8_t>(chosen);
+        MSComm1->setCommPort(chosen);
+        ProPortFound = 1;
+    }
+}
+
+void Lumivor::InitPro() {
+    // Without a widget found by the search there is nothing to open; and a
+    // port that cannot be opened is not found after all, so the caller falls
+    // back to no interface.
+    if (ProPortFound == 1 && !MSComm1->PortOpen()) {
+        MSComm1->setCommPort(ProPortNumb);
+        MSComm1->setPortOpen(true);
+    }
+    if (ProPortFound != 1 || !MSComm1->PortOpen()) {
+        ProPortFound = 0;
+        platform::MsgBox(
+            QStringLiteral("Failed to open USB DMX Pro on comm port: %1 - Check Settings, Device")
+                .arg(QStringLiteral(" %1").arg(ProPortNumb)));
+        return;
+    }
+    MSComm1->setOutput(bytesOf(pro::encode(pro::LABEL_DMX_OUT, pro::Bytes{0})));
+    deviceInitialized = true;
+    platform::MsgBox(QStringLiteral("Output on Enttec USBDMX Pro port: %1").arg(ProPortNumb));
+}
+
+void Lumivor::closePro() {
+    // Closing a port that is not open changes nothing.
+    MSComm1->setPortOpen(false);
+}
+
+void Lumivor::sendDMXpro() {
+    if (!MSComm1->PortOpen() || !deviceInitialized) return;
+    pro::Bytes data(OutputLevels.size());
+    data[0] = 0; // start code
+    std::copy(OutputLevels.begin() + 1, OutputLevels.end(), data.begin() + 1);
+    MSComm1->setOutput(bytesOf(pro::encode(pro::LABEL_DMX_OUT, data)));
+}
+
+void Lumivor::Send_Serial_Request_Packet() {
+    MSComm1->setOutput(bytesOf(pro::serialNumberRequest()));
+}
+
+std::int32_t Lumivor::Recieve_Packet(QByteArray& Reply) {
+    const qsizetype start = Reply.indexOf(char(pro::ProStartDelimiter));
+    if (start > 0) Reply.remove(0, start);
+    // The message ends where its length field says; its data may itself hold
+    // the end byte (a serial number with E7 in it).
+    if (start >= 0 && Reply.size() >= qsizetype(pro::ProHeaderSize)) {
+        const auto low = static_cast<std::uint8_t>(Reply[2]);
+        const auto high = static_cast<std::uint8_t>(Reply[3]);
+        const qsizetype whole = qsizetype(pro::ProOverhead) + (low | high << 8);
+        if (Reply.size() > whole) Reply.truncate(whole);
+    } else if (start < 0) {
+        const qsizetype end = Reply.indexOf(char(pro::ProEndDelimiter));
+        if (end >= 0) Reply.truncate(end + 1);
+    }
+    if (Reply.size() < 4) return -1;
+    if (static_cast<std::uint8_t>(Reply[0]) != pro::ProStartDelimiter) {
+        platform::MsgBox(QStringLiteral("Bad data received from widget, not start of message: ") +
+                         hexStr(Reply));
+        return -2;
+    }
+    if (Reply.size() > MaxReply) return -3;
+    const std::int32_t label = static_cast<std::uint8_t>(Reply[1]);
+    if (label == pro::LABEL_SERIAL) {
+        // Data bytes 4..1 of the reply, most significant first; a byte the
+        // reply lacks shows as a single 0.
+        QString serial;
+        for (qsizetype i = 7; i >= 4; --i)
+            serial += i < Reply.size()
+                          ? QStringLiteral("%1").arg(unsigned{static_cast<std::uint8_t>(Reply[i])}, 2, 16,
+                                                     QLatin1Char('0'))
+                          : QStringLiteral("0");
+        ProSerialNumber = serial.toUpper();
+        platform::MsgBox(QStringLiteral("serial number:  ") + ProSerialNumber);
+    }
+    return label;
+}
+
+QString Lumivor::hexStr(const QByteArray& Text) {
+    QString out;
+    for (const char c : Text)
+        out += QString::number(unsigned{static_cast<std::uint8_t>(c)}, 16).toUpper() + QLatin1Char(' ');
+    return out;
+}
