@@ -7,29 +7,6 @@
 // Unused arguments are part of each handler's signature.
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-// ---- Start-up, console reset and exit --------------------------------------------------------------------
-
-void Lumivor::Form_Load() {}
-void Lumivor::Form_Unload(std::int16_t& Cancel) {}
-void Lumivor::InitDesk() {}
-void Lumivor::InitDesk2() {}
-void Lumivor::ZeroShowMemory() {}
-void Lumivor::Nascondi() {}
-void Lumivor::ConsoleReset_Click() {}
-void Lumivor::VaiVia_Click() {}
-
-// ---- Text files: settings, show, chases ------------------------------------------------------------------
-
-void Lumivor::WriteFile() {}
-void Lumivor::WriteChaseFile() {}
-void Lumivor::ReadChaseFile() {}
-void Lumivor::WriteAudioChaseFile() {}
-void Lumivor::ReadAudioChaseFile() {}
-void Lumivor::LoadSettings() {}
-void Lumivor::LoadShowFile() {}
-void Lumivor::SaveShowFile() {}
-void Lumivor::ClearShowMemory() {}
-
 // ---- File menu -------------------------------------------------------------------------------------------
 
 void Lumivor::Resetta_Click() {}
@@ -128,19 +105,12 @@ void Lumivor::SSCommand2_10_Click() {}
 
 // ---- Masters and blackout --------------------------------------------------------------------------------
 
-void Lumivor::Master_Scroll() {}
-void Lumivor::RegMaster_Scroll() {}
-void Lumivor::MasterA_Scroll() {}
-void Lumivor::MasterB_Scroll() {}
-void Lumivor::FlashMaster_Scroll() {}
 void Lumivor::BlOutBtn_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 void Lumivor::BlOutBtn_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 
 // ---- Single-preset and two-preset modes, bank reset keys -------------------------------------------------
 
 void Lumivor::SinglePreset_Click() {}
-void Lumivor::EnterSinglePreset() {}
-void Lumivor::LeaveSinglePreset() {}
 void Lumivor::SSCommand5_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 void Lumivor::SSCommand5_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 void Lumivor::SSCommand6_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
@@ -191,7 +161,6 @@ void Lumivor::SubMCmd_Click(std::int16_t Index) {}
 void Lumivor::FadeInSub() {}
 void Lumivor::ReleaseSub() {}
 void Lumivor::SelectSub(std::int16_t Index) {}
-void Lumivor::SubM_Scroll(std::int16_t Index) {}
 void Lumivor::SubAll_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 void Lumivor::SubAll_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 void Lumivor::SubReset_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
@@ -207,7 +176,6 @@ void Lumivor::SubMCmd_MouseUp(std::int16_t Index, std::int16_t Button, std::int1
 
 // ---- Pages, next key, memo time --------------------------------------------------------------------------
 
-void Lumivor::PageBtn_Click(std::int16_t Index) {}
 void Lumivor::SelectPage(std::int16_t Index) {}
 void Lumivor::NextBtn_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 void Lumivor::NextBtn_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
@@ -232,14 +200,12 @@ void Lumivor::ChaseBtn_MouseDown(std::int16_t Index, std::int16_t Button, std::i
 void Lumivor::ChaseBtn_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
                                float Y) {}
 void Lumivor::ChaseTimer_Timer() {}
-void Lumivor::Rate_Scroll() {}
 void Lumivor::SSCommand3_Click() {}
 void Lumivor::SSCommand4_Click() {}
 
 // ---- Music chase and audio source ------------------------------------------------------------------------
 
 void Lumivor::SSCommand10_Click() {}
-void Lumivor::AudioEnable_Click() {}
 void Lumivor::AudioEnable2_Click() {}
 void Lumivor::MusiChase() {}
 

@@ -1,0 +1,70 @@
+#pragma once
+
+// The record format of the console's text files: values separated by commas,
+// strings in double quotes (Latin-1, no escaping), every line ended by CR LF.
+// Readers take the values in sequence whatever the line breaks; spaces before
+// a value are skipped and a lone CR or LF also ends a line.
+//
+// Writes go to a temporary file in the same folder that is renamed into place
+// only when complete, so a failed write leaves the previous file as it was.
+
+#include "console/errors.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace records {
+
+// Error numbers of file failures, as the File menu reports them.
+inline constexpr int FileNotFound = 53;
+inline constexpr int FileAccessError = 75;
+inline constexpr int InputPastEnd = 62;
+inline constexpr int Overflow = 6;
+inline constexpr int TypeMismatch = 13;
+
+// Builds the text of one file and stores it.
+class Writer {
+public:
+    void integer(long long value);
+    void string(const QString& value);
+    void endLine();
+
+    const QByteArray& bytes() const { return bytes_; }
+    // Stores the text under path (created or replaced). Throws ConsoleError,
+    // leaving any previous file untouched.
+    void commit(const QString& path) const;
+
+private:
+    void separate();
+
+    QByteArray bytes_;
+    bool lineStart_ = true;
+};
+
+// Reads the values of one file in sequence. Every failure (end of the values,
+// a number outside its field, a text where a number belongs) throws ConsoleError.
+class Reader {
+public:
+    explicit Reader(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    // Reads the whole file; throws ConsoleError when it cannot be read.
+    static Reader open(const QString& path);
+
+    QString string();
+    long long integer(long long min, long long max);
+    std::uint8_t byte() { return static_cast<std::uint8_t>(integer(0, 255)); }
+    std::int16_t int16() { return static_cast<std::int16_t>(integer(-32768, 32767)); }
+
+private:
+    // Skips what may stand before a value; false at the end of the text.
+    bool startValue();
+    // Consumes the comma or line end after a value.
+    void endValue();
+    bool atSeparator() const;
+
+    QByteArray bytes_;
+    qsizetype pos_ = 0;
+};
+
+} // namespace records

@@ -1,0 +1,74 @@
+// Grand master, submaster master, bank masters and flash master.
+
+#include "console/lumivor.h"
+#include "fader/scroller.h"
+
+namespace {
+
+// A timed fade owns the output: the grand master waits until it has ended.
+bool timedFadeRunning(const ConsoleState& s) {
+    return ((s.SubFadeRunning == 1 || s.ChaseState == 1) && s.FadeTime > 0) ||
+           (s.XfadeRunning == 1 && s.XfadeTime > 0);
+}
+
+bool masterInputRefused(const ConsoleState& s) {
+    return s.FaderLock == 1 || s.BusyLock == 1 || (s.ChaseState == 1 && s.FadeTime > 0);
+}
+
+void recordSubMasterPosition(Lumivor& w) {
+    if (w.ChaseState == 0 || (w.ChaseState == 1 && w.FadeTime == 0))
+        w.SubPositions[SubmasterCount + 1] = static_cast<std::int16_t>(w.RegMaster->Value());
+}
+
+} // namespace
+
+void Lumivor::Master_Scroll() {
+    if (timedFadeRunning(*this) || Blackout != 0) return;
+    GrandMaster = 255 - Master->Value();
+    MasterHold = GrandMaster;
+    for (std::int16_t c = 1; c <= ChannelCount; ++c)
+        MixPresets(c);
+    SubMasterLevel = 255 - RegMaster->Value();
+    recordSubMasterPosition(*this);
+    if (ActiveSubM > 0) {
+        SubReadoutMute = 1;
+        SubM_Scroll(ActiveSubM);
+        SubReadoutMute = 0;
+    }
+}
+
+void Lumivor::RegMaster_Scroll() {
+    if (BusyLock == 1 && (FadeTime > 0 || XfadeTime > 0)) return;
+    if (SinglePresetMode == 0 || AssignSub == 1) return;
+    SubMasterLevel = 255 - RegMaster->Value();
+    recordSubMasterPosition(*this);
+    if (ActiveSubM != 0) SubM_Scroll(ActiveSubM);
+}
+
+void Lumivor::MasterA_Scroll() {
+    if (masterInputRefused(*this)) return;
+    MasterALevel = static_cast<std::uint8_t>(255 - MasterA->Value());
+    for (std::int16_t c = 1; c <= ChannelCount; ++c)
+        MixPresets(c);
+}
+
+void Lumivor::MasterB_Scroll() {
+    // In single-preset mode it is the link master: it acts only while the linked
+    // submaster and the submaster master stand at full.
+    if (SinglePresetMode == 1 && (ActiveSubM < 1 || ActiveSubM > SubmasterCount ||
+                                  SubM[ActiveSubM]->Value() != 0 || RegMaster->Value() != 0))
+        return;
+    if (masterInputRefused(*this)) return;
+    MasterBLevel = static_cast<std::uint8_t>(255 - MasterB->Value());
+    if (SinglePresetMode == 0) {
+        for (std::int16_t c = 1; c <= ChannelCount; ++c)
+            MixPresets(c);
+    } else {
+        for (std::int16_t c = 1; c <= ChannelCount; ++c)
+            if (ChannelState[c] == ChannelLinked) MixEditChannel(c);
+    }
+}
+
+void Lumivor::FlashMaster_Scroll() {
+    FlashLevel = 255 - FlashMaster->Value();
+}
