@@ -1,0 +1,399 @@
+// The running console on real timers: the output tick's period at each
+// refresh setting, idle and during a timed A/B fade; the fade's duration and
+// its levels at the output; the process's CPU use idle and during a fade.
+//
+// The console is the real window (offscreen, shown) on the production clock
+// and event pump; its output goes to a K8062 stand-in that timestamps each
+// frame (framerecorder.h). The interface is chosen through its menu item and
+// the period through the refresh fader, as an operator does.
+
+#include "bench/benchservices.h"
+#include "bench/framerecorder.h"
+#include "bench/sections.h"
+#include "bench/stats.h"
+#include "console/lumivor.h"
+#include "fader/scroller.h"
+#include "platform/hirestimer.h"
+
+#include <QAction>
+#include <QDir>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+constexpr int kMinTicks = 200;
+constexpr double kCpuWindowMs = 10000;
+
+std::string fmt(const char* format, double a, double b = 0, double c = 0) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, format, a, b, c);
+    return buf;
+}
+
+void progress(const std::string& what) {
+    std::cerr << "lumivor_bench: " << what << "..." << std::endl;
+}
+
+// Lets events run until done() holds after a frame, or until the time is up.
+void runFor(FrameRecorder& recorder, double limitMs, const std::function<bool()>& done = {}) {
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(static_cast<int>(limitMs));
+    if (done)
+        recorder.setOnFrame([&] {
+            if (done()) loop.quit();
+        });
+    loop.exec();
+    recorder.setOnFrame({});
+}
+
+struct TickStats {
+    int ticks = 0;
+    double median = NAN, mean = NAN, p99Deviation = NAN;
+};
+
+// Periods between frames sent in [from, to].
+TickStats tickStats(const std::vector<FrameRecorder::Frame>& frames, double period, double from = -INFINITY,
+                    double to = INFINITY) {
+    std::vector<double> periods, deviations;
+    const FrameRecorder::Frame* last = nullptr;
+    for (const auto& f : frames) {
+        if (f.ms < from || f.ms > to) continue;
+        if (last) {
+            periods.push_back(f.ms - last->ms);
+            deviations.push_back(std::fabs(periods.back() - period));
+        }
+        last = &f;
+    }
+    TickStats s;
+    s.ticks = static_cast<int>(periods.size());
+    if (periods.empty()) return s;
+    s.median = median(periods);
+    s.mean = mean(periods);
+    s.p99Deviation = percentile(deviations, 99);
+    return s;
+}
+
+void reportTicks(Report& report, const std::string& when, double period, const TickStats& s,
+                 const std::string& note) {
+    const char* section = "output tick";
+    const std::string name = when + " " + fmt("%.0f ms", period);
+    if (s.ticks < kMinTicks) {
+        report.missing(section, name,
+                       "only " + std::to_string(s.ticks) + " ticks measured" +
+                           (note.empty() ? "" : "; " + note));
+        return;
+    }
+    const double meanError = std::fabs(s.mean - period) / period;
+    report.goal(section, name + ": mean period", s.mean, "ms", fmt("%.0f ms +-0.5 %%", period),
+                meanError <= 0.005, std::to_string(s.ticks) + " ticks" + (note.empty() ? "" : "; " + note));
+    report.info(section, name + ": median period", s.median, "ms");
+    report.goal(section, name + ": p99 |period - set|", s.p99Deviation, "ms", "< 2 ms", s.p99Deviation < 2.0);
+}
+
+class ConsoleRig {
+public:
+    ConsoleRig() : previousDir_(QDir::currentPath()) {
+        // An empty working directory: default settings, no show.
+        QDir::setCurrent(workDir_.path());
+        console_ = std::make_unique<Lumivor>();
+        console_->runHandler("Form_Load", [this] { console_->Form_Load(); });
+        console_->show();
+        QTimer::singleShot(300, &settle_, &QEventLoop::quit);
+        settle_.exec();
+    }
+    ~ConsoleRig() {
+        console_->hide();
+        console_.reset();
+        QDir::setCurrent(previousDir_);
+    }
+
+    Lumivor& console() { return *console_; }
+    FrameRecorder& recorder() { return recorder_; }
+    BenchServices& services() { return services_; }
+
+    // Chooses the K8062 from its menu item; false (with the reason) when no tick arrives.
+    bool selectOutput(std::string& why) {
+        console_->Velleman->trigger();
+        recorder_.clear();
+        runFor(recorder_, 1000, [this] { return recorder_.frames().size() >= 3; });
+        if (recorder_.frames().size() >= 3) return true;
+        std::ostringstream o;
+        o << "no output frames after choosing \"Velleman K8062\" (Scelta " << int(console_->Scelta)
+          << ", HiResTimer20 interval " << console_->HiResTimer20->interval() << " ms, enabled "
+          << console_->HiResTimer20->isEnabled() << "): Velleman_Click or HiResTimer20_Timer not built?";
+        why = o.str();
+        return false;
+    }
+
+    // Sets the refresh period with the refresh fader; notes a fallback when the fader has no effect.
+    void setPeriod(int ms, std::string& note) {
+        try {
+            console_->Scroller1->letValue(ms);
+        } catch (const std::exception&) {
+        }
+        if (console_->HiResTimer20->interval() != ms) {
+            console_->HiResTimer20->setInterval(ms);
+            note = "period set on the timer: the refresh fader did not set it";
+        }
+    }
+
+private:
+    BenchServices services_;
+    QTemporaryDir workDir_;
+    QString previousDir_;
+    FrameRecorder recorder_;
+    QEventLoop settle_;
+    std::unique_ptr<Lumivor> console_;
+};
+
+// ---- Idle ticks and idle CPU ------------------------------------------------------------------
+
+void measureIdle(Report& report, ConsoleRig& rig, const ConsoleSections& which) {
+    const std::vector<int> periods = which.tick ? std::vector<int>{10, 40, 50, 60, 70} : std::vector<int>{40};
+    for (int period : periods) {
+        const bool cpuHere = which.cpu && period == 40;
+        progress("output tick at " + std::to_string(period) + " ms, idle");
+        std::string note;
+        rig.setPeriod(period, note);
+        // Skip the tick that restarts the period.
+        runFor(rig.recorder(), 3.0 * period, {});
+        rig.recorder().clear();
+        const int wanted = std::max(kMinTicks, cpuHere ? static_cast<int>(kCpuWindowMs / period) : 0) + 1;
+        CpuMeter cpu;
+        runFor(rig.recorder(), wanted * period * 1.5 + 1000,
+               [&] { return static_cast<int>(rig.recorder().frames().size()) >= wanted; });
+        const double cpuPercent = cpu.percentOfCore();
+        const double wall = cpu.wallMs();
+        if (which.tick) reportTicks(report, "idle", period, tickStats(rig.recorder().frames(), period), note);
+        if (cpuHere)
+            report.goal("CPU", "idle, K8062 selected, 40 ms tick", cpuPercent, "% of a core", "< 2 %",
+                        cpuPercent < 2.0,
+                        fmt("over %.1f s; monitor, tick and other timers running", wall / 1000));
+    }
+}
+
+// ---- Timed A/B fades --------------------------------------------------------------------------
+
+struct FadeRun {
+    bool ran = false;
+    std::string why;       // when it did not run
+    double expectedMs = 0; // 256 step intervals
+    double goMs = 0;       // Go pressed to Go_Click back
+    double startMs = 0;    // clock at Go
+    double cpuPercent = NAN;
+    std::uint8_t from = 0, to = 0;
+    std::string note;
+};
+
+// Two-preset mode, masters full, channel 1: preset A dark, preset B full.
+// Through the controls; what a control does not set yet is set directly and noted.
+std::string prepareCrossfade(Lumivor& c) {
+    std::vector<std::string> direct;
+    auto set = [](Scroller* f, int v) {
+        try {
+            f->letValue(v);
+        } catch (const std::exception&) {
+        }
+    };
+    if (c.SinglePresetMode == 1) c.runHandler("SinglePreset_Click", [&] { c.SinglePreset_Click(); });
+    if (c.SinglePresetMode == 1) {
+        c.SinglePresetMode = 0;
+        direct.push_back("two-preset mode");
+    }
+    set(c.Master, 0);
+    set(c.MasterA, 0);
+    set(c.MasterB, 0);
+    if (c.GrandMaster != 255 || c.MasterALevel != 255 || c.MasterBLevel != 255) {
+        c.GrandMaster = 255;
+        c.MasterALevel = 255;
+        c.MasterBLevel = 255;
+        direct.push_back("masters");
+    }
+    set(c.BancoA[1], 255);
+    set(c.BancoB[1], 0);
+    if (c.PresetA[1] != 0 || c.PresetB[1] != 255) {
+        c.PresetA[1] = 0;
+        c.PresetB[1] = 255;
+        direct.push_back("presets");
+    }
+    std::string note;
+    for (const auto& d : direct)
+        note += (note.empty() ? "set directly (its handler is not built): " : ", ") + d;
+    return note;
+}
+
+FadeRun runFade(ConsoleRig& rig, int seconds) {
+    Lumivor& c = rig.console();
+    FadeRun run;
+    run.note = prepareCrossfade(c);
+    try {
+        c.Tempor->letValue(seconds);
+    } catch (const std::exception&) {
+    }
+    const double stepMs = seconds * 1000.0 / 255.0;
+    if (c.XfadeTime != seconds || std::fabs(c.HiResTimer11->interval() - stepMs) > 1e-6) {
+        c.XfadeTime = seconds;
+        c.HiResTimer11->setInterval(stepMs);
+        run.note +=
+            std::string(run.note.empty() ? "" : "; ") + "fade time set directly (Tempor_Scroll not built)";
+    }
+    // Go acts only with the crossfader at an end.
+    if (c.TransferNew->Value() != 0 && c.TransferNew->Value() != 255) {
+        run.why = "the crossfader is not at an end";
+        return run;
+    }
+    run.from = c.XfadePosition == 0 ? 0 : 255; // channel 1 follows the B weight
+    run.to = 255 - run.from;
+    run.expectedMs = 256 * stepMs;
+
+    // A fade that never ends is stopped by the abort token, as a console reset would.
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool aborted = false;
+    QObject::connect(&guard, &QTimer::timeout, [&rig, &aborted] {
+        aborted = true;
+        rig.services().abort().raise();
+    });
+    guard.start(static_cast<int>(run.expectedMs * 1.5 + 2000));
+
+    rig.recorder().clear();
+    CpuMeter cpu;
+    run.startMs = nowMs();
+    c.runHandler("Go_Click", [&] { c.Go_Click(); });
+    run.goMs = nowMs() - run.startMs;
+    run.cpuPercent = cpu.percentOfCore();
+    guard.stop();
+    c.runHandler("Go_MouseUp", [&] { c.Go_MouseUp(1, 0, 0, 0); });
+
+    if (run.goMs < 0.5 * run.expectedMs) {
+        std::ostringstream o;
+        o << "Go returned after " << run.goMs << " ms (XfadeTime " << c.XfadeTime << ", SinglePresetMode "
+          << c.SinglePresetMode << ", BusyLock " << int(c.BusyLock) << "): Go_Click or FadeAB not built?";
+        run.why = o.str();
+        return run;
+    }
+    if (aborted) {
+        run.why = "the fade did not end; stopped by the abort token after " + fmt("%.0f ms", run.goMs);
+        return run;
+    }
+    run.ran = true;
+    return run;
+}
+
+void reportFadeAccuracy(Report& report, const FadeRun& run, const std::vector<FrameRecorder::Frame>& frames,
+                        int seconds) {
+    const char* section = "A/B fade";
+    const double stepMs = run.expectedMs / 256.0;
+    const double error = (run.goMs - run.expectedMs) / run.expectedMs;
+    report.goal(section, fmt("%.0f s fade: duration (Go to end)", seconds), run.goMs, "ms",
+                fmt("%.1f ms +-1 %%", run.expectedMs), std::fabs(error) <= 0.01,
+                fmt("%+.2f %% against %.0f x 256/255 s", error * 100, seconds) +
+                    (run.note.empty() ? "" : "; " + run.note));
+
+    // The first frame with the end level: the weight reaches it on the 255th step.
+    for (const auto& f : frames) {
+        if (f.ms >= run.startMs && f.level == run.to) {
+            report.info(section, "  end level first sent after", f.ms - run.startMs, "ms",
+                        fmt("ideal %.1f ms (255 steps), plus up to one tick", 255 * stepMs));
+            break;
+        }
+    }
+    for (double part : {0.25, 0.5, 0.75}) {
+        const double at = run.startMs + part * run.expectedMs;
+        const FrameRecorder::Frame* nearest = nullptr;
+        for (const auto& f : frames)
+            if (!nearest || std::fabs(f.ms - at) < std::fabs(nearest->ms - at)) nearest = &f;
+        const std::string name = fmt("  channel level at %.0f %% of the time", part * 100);
+        if (!nearest || std::fabs(nearest->ms - at) > 50) {
+            report.missing(section, name, "no output frame near that moment");
+            continue;
+        }
+        // The linear ideal at the moment that frame left.
+        const double steps = std::clamp((nearest->ms - run.startMs) / stepMs, 0.0, 255.0);
+        const double ideal = run.from + (run.to > run.from ? steps : -steps);
+        report.info(
+            section, name, nearest->level, "",
+            fmt("linear ideal %.2f at that frame, off by %+.2f levels", ideal, nearest->level - ideal));
+    }
+}
+
+void measureFades(Report& report, ConsoleRig& rig, const ConsoleSections& which) {
+    struct Plan {
+        int period;
+        int seconds;
+        bool accuracy;
+        bool cpu;
+    };
+    std::vector<Plan> plans;
+    if (which.fade || which.tick) plans.push_back({10, 5, which.fade, false});
+    if (which.cpu || which.tick) plans.push_back({40, 10, false, which.cpu});
+    if (which.tick) {
+        plans.push_back({50, 11, false, false});
+        plans.push_back({60, 13, false, false});
+        plans.push_back({70, 15, false, false});
+    }
+    for (const Plan& plan : plans) {
+        progress(std::to_string(plan.seconds) + " s A/B fade, output tick at " + std::to_string(plan.period) +
+                 " ms");
+        std::string note;
+        rig.setPeriod(plan.period, note);
+        runFor(rig.recorder(), 3.0 * plan.period, {});
+        const FadeRun run = runFade(rig, plan.seconds);
+        const auto frames = rig.recorder().frames();
+        if (!run.ran) {
+            if (plan.accuracy) report.missing("A/B fade", fmt("%.0f s fade", plan.seconds), run.why);
+            if (plan.cpu) report.missing("CPU", "during a timed A/B fade", run.why);
+            if (which.tick) report.missing("output tick", fmt("during a fade %.0f ms", plan.period), run.why);
+            continue;
+        }
+        if (plan.accuracy) reportFadeAccuracy(report, run, frames, plan.seconds);
+        if (plan.cpu)
+            report.goal("CPU", fmt("during a %.0f s A/B fade, 40 ms tick", plan.seconds), run.cpuPercent,
+                        "% of a core", "< 10 %", run.cpuPercent < 10.0, "Go pressed to the fade's end");
+        if (which.tick) {
+            std::string n = note;
+            if (!run.note.empty()) n += (n.empty() ? "" : "; ") + run.note;
+            reportTicks(report, "during a fade", plan.period,
+                        tickStats(frames, plan.period, run.startMs, run.startMs + run.goMs), n);
+        }
+    }
+}
+
+} // namespace
+
+void measureConsole(Report& report, const ConsoleSections& which) {
+    progress("starting the console");
+    ConsoleRig rig;
+    std::string why;
+    if (!rig.selectOutput(why)) {
+        if (which.tick) report.missing("output tick", "all periods", why);
+        if (which.fade) report.missing("A/B fade", "5 s fade", why);
+        if (which.cpu) report.missing("CPU", "idle and during a fade", why);
+        return;
+    }
+    if (which.tick || which.cpu) measureIdle(report, rig, which);
+    if (which.tick || which.fade || which.cpu) measureFades(report, rig, which);
+    const auto boxes = rig.services().messageBoxes().shown().size();
+    if (boxes > 0)
+        report.info("console", "message boxes shown", static_cast<double>(boxes), "",
+                    "answered by their default button; first: " +
+                        rig.services().messageBoxes().shown().front().request.text.toStdString());
+}
+
+} // namespace bench

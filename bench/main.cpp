@@ -1,0 +1,133 @@
+// lumivor_bench: what a lighting operator feels, measured on this machine.
+//
+//   lumivor_bench                  every section, then the table and JSON lines
+//   lumivor_bench --only=tick,fade sections by name (level, quorvex, startup, tick, fade, cpu)
+//   lumivor_bench --json=FILE      also writes the JSON lines to FILE
+//
+// Runs offscreen; the whole run takes about two minutes.
+
+#include "bench/sections.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr int kSectionChildTimeoutMs = 60000;
+
+std::set<std::string> splitNames(const std::string& list) {
+    std::set<std::string> names;
+    std::stringstream in(list);
+    for (std::string name; std::getline(in, name, ',');)
+        if (!name.empty()) names.insert(name);
+    return names;
+}
+
+// Runs a section in a process of its own and takes over its figures.
+void runSectionInChild(bench::Report& report, const char* program, const char* section,
+                       const char* sectionTitle) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QString::fromLocal8Bit(program), {QStringLiteral("--section-child=%1").arg(section)});
+    if (!child.waitForFinished(kSectionChildTimeoutMs)) {
+        child.kill();
+        child.waitForFinished(2000);
+        report.missing(sectionTitle, "(section)", "did not finish within 60 s");
+        return;
+    }
+    int figures = 0;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o.isEmpty()) continue;
+        bench::Figure f;
+        f.section = o["section"].toString().toStdString();
+        f.name = o["name"].toString().toStdString();
+        if (o["value"].isDouble()) f.value = o["value"].toDouble();
+        f.unit = o["unit"].toString().toStdString();
+        f.goal = o["goal"].toString().toStdString();
+        if (o["met"].isBool()) f.met = o["met"].toBool();
+        f.note = o["note"].toString().toStdString();
+        report.add(f);
+        ++figures;
+    }
+    if (figures == 0)
+        report.missing(sectionTitle, "(section)",
+                       "the section's process gave no figures (exit code " +
+                           std::to_string(child.exitCode()) + ")");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    std::set<std::string> only;
+    std::string jsonPath;
+    std::string sectionChild;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--startup-child") return bench::startupChild(argc, argv);
+        if (arg.rfind("--section-child=", 0) == 0)
+            sectionChild = arg.substr(std::strlen("--section-child="));
+        else if (arg.rfind("--only=", 0) == 0)
+            only = splitNames(arg.substr(std::strlen("--only=")));
+        else if (arg.rfind("--json=", 0) == 0)
+            jsonPath = arg.substr(std::strlen("--json="));
+        else {
+            std::cerr << "usage: lumivor_bench [--only=level,quorvex,startup,tick,fade,cpu] [--json=FILE]\n";
+            return 2;
+        }
+    }
+
+    if (sectionChild == "quorvex") {
+        bench::Report report;
+        bench::measureQuorvex(report);
+        report.printJson(std::cout);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    // Children run in other working directories: the program by its full path.
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    auto wanted = [&](const char* name) { return only.empty() || only.count(name) > 0; };
+    auto progress = [](const char* what) { std::cerr << "lumivor_bench: " << what << "..." << std::endl; };
+
+    bench::Report report;
+    if (wanted("level")) {
+        progress("level engine");
+        bench::measureLevelEngine(report);
+    }
+    if (wanted("quorvex")) {
+        progress("USB-DMX library");
+        runSectionInChild(report, self.c_str(), "quorvex", "USB-DMX library");
+    }
+    if (wanted("startup")) {
+        progress("start-up");
+        bench::measureStartup(report, self.c_str());
+    }
+    bench::ConsoleSections console;
+    console.tick = wanted("tick");
+    console.fade = wanted("fade");
+    console.cpu = wanted("cpu");
+    if (console.tick || console.fade || console.cpu) bench::measureConsole(report, console);
+
+    std::cout << "\n";
+    report.printTable(std::cout);
+    std::cout << "\n";
+    report.printJson(std::cout);
+    if (!jsonPath.empty()) {
+        std::ofstream out(jsonPath);
+        report.printJson(out);
+    }
+    return 0;
+}

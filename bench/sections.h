@@ -1,0 +1,24 @@
+#pragma once
+
+// The measurements of the benchmark program, one function per section; each
+// adds its figures to the report and is bounded in time.
+
+#include "bench/report.h"
+
+namespace bench {
+
+void measureLevelEngine(Report& report);
+void measureQuorvex(Report& report);
+void measureStartup(Report& report, const char* program);
+// Output tick, fade accuracy and CPU use of the running console.
+struct ConsoleSections {
+    bool tick = true;
+    bool fade = true;
+    bool cpu = true;
+};
+void measureConsole(Report& report, const ConsoleSections& which);
+
+// The child side of the start-up measurement (the program run with --startup-child).
+int startupChild(int argc, char** argv);
+
+} // namespace bench

@@ -1,0 +1,32 @@
+#pragma once
+
+// Small statistics over samples and the process's CPU clock.
+
+#include <vector>
+
+namespace bench {
+
+double mean(const std::vector<double>& v);
+double median(std::vector<double> v);
+// Nearest-rank percentile p (0..100).
+double percentile(std::vector<double> v, double p);
+
+// Milliseconds on a monotonic clock since an arbitrary origin.
+double nowMs();
+
+// User plus system CPU time of the whole process (all threads), in milliseconds.
+double processCpuMs();
+
+// CPU use over a stretch of wall time, as a percentage of one core.
+class CpuMeter {
+public:
+    CpuMeter() : wall0_(nowMs()), cpu0_(processCpuMs()) {}
+    double wallMs() const { return nowMs() - wall0_; }
+    double percentOfCore() const;
+
+private:
+    double wall0_;
+    double cpu0_;
+};
+
+} // namespace bench
