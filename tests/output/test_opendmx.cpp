@@ -1,0 +1,191 @@
+// The Open DMX USB driver on a simulated FTDI chip: its opening, each failed
+// step, the bytes of a tick and how write failures are reported.
+
+#include "output/opendmx.h"
+#include "platform/ftd2xx_sim.h"
+#include "platform/simulatedservices.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+struct OpenDmxCable : ::testing::Test {
+    platform::SimulatedServices sim;
+    platform::ftdi::ScopedSimulation ftdi;
+    platform::ftdi::SimDevice& dev = ftdi.bus().addDevice();
+
+    ~OpenDmxCable() override {
+        // The module outlives the test: leave it closed for the next one.
+        OpenDmxClose();
+    }
+
+    Texts boxes() {
+        Texts out;
+        for (const auto& b : sim.messageBoxes().shown())
+            out.push_back(b.request.text.toStdString());
+        return out;
+    }
+    void openCleanly() {
+        OpenDmxOpen();
+        ASSERT_TRUE(OpenDmxIsOpen);
+        ftdi.bus().clearCalls();
+        sim.messageBoxes().clear();
+    }
+};
+
+const Texts configCalls = {
+    "FT_Open(0)",
+    "FT_ResetDevice()",
+    "FT_SetDivisor(12)",
+    "FT_SetDataCharacteristics(8, 2, 0)",
+    "FT_SetFlowControl(0, 0, 0)",
+    "FT_ClrRts()",
+    "FT_Purge(2)",
+    "FT_Purge(1)",
+};
+
+} // namespace
+
+TEST_F(OpenDmxCable, OpensWithItsLineSettingsAndSaysSo) {
+    OpenDmxOpen();
+
+    EXPECT_TRUE(OpenDmxIsOpen);
+    EXPECT_EQ(dev.callTexts(), configCalls);
+    EXPECT_EQ(dev.line().divisor, 12);
+    EXPECT_FALSE(dev.line().rts);
+    EXPECT_EQ(OpenDmxStartCode, 0);
+    std::array<std::uint8_t, 64> blanks;
+    blanks.fill(0x20);
+    EXPECT_EQ(OpenDmxFrame, blanks);
+    ASSERT_EQ(sim.messageBoxes().shown().size(), 1u);
+    const auto& box = sim.messageBoxes().shown()[0].request;
+    EXPECT_EQ(box.text, "Enttec Open DMX USB ok!");
+    EXPECT_EQ(box.buttons, MsgButtons::OKOnly);
+    EXPECT_EQ(box.icon, MsgIcon::None);
+    EXPECT_EQ(box.title, "Lumivor");
+}
+
+TEST_F(OpenDmxCable, EachFailedStepIsNamedAndReleasesTheCable) {
+    const struct {
+        const char* function;
+        std::size_t callsBefore; // configuration calls that ran, the failing one included
+        const char* message;
+    } cases[] = {
+        {"FT_Open", 1, "Failed to open Open DMX Usb"},
+        {"FT_ResetDevice", 2, "Failed To Reset Device!"},
+        {"FT_SetDivisor", 3, "Failed To Set Baud Rate!"},
+        {"FT_SetDataCharacteristics", 4, "Failed To Set Data Characteristics!"},
+        {"FT_SetFlowControl", 5, "Failed to set flow control!"},
+        {"FT_ClrRts", 6, "Failed to set RS485 to send!"},
+        {"FT_Purge", 7, "Failed to purge TX buffer!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        ftdi.bus().clearCalls();
+        sim.messageBoxes().clear();
+        dev.failCall(c.function, platform::FT_IO_ERROR);
+
+        OpenDmxOpen();
+
+        EXPECT_FALSE(OpenDmxIsOpen);
+        EXPECT_FALSE(dev.isOpen());
+        Texts expected(configCalls.begin(), configCalls.begin() + static_cast<long>(c.callsBefore));
+        if (c.callsBefore > 1) expected.push_back("FT_Close()");
+        EXPECT_EQ(dev.callTexts(), expected);
+        EXPECT_EQ(boxes(), Texts{c.message});
+    }
+}
+
+TEST_F(OpenDmxCable, ClosingAClosedCableDoesNothingAndAFailedCloseStillCloses) {
+    OpenDmxClose();
+    EXPECT_TRUE(ftdi.bus().calls().empty());
+    EXPECT_TRUE(sim.messageBoxes().shown().empty());
+
+    openCleanly();
+    dev.failCall("FT_Close", platform::FT_IO_ERROR);
+    OpenDmxClose();
+    EXPECT_FALSE(OpenDmxIsOpen);
+    EXPECT_EQ(dev.callTexts(), Texts{"FT_Close()"});
+    EXPECT_EQ(boxes(), Texts{"Close Failed"});
+}
+
+TEST_F(OpenDmxCable, AfterAFailedStepASecondOpeningSucceeds) {
+    dev.failCall("FT_SetDivisor", platform::FT_IO_ERROR);
+    OpenDmxOpen();
+    ASSERT_FALSE(OpenDmxIsOpen);
+    OpenDmxOpen();
+    EXPECT_TRUE(OpenDmxIsOpen);
+    EXPECT_EQ(dev.openCount(), 2);
+}
+
+TEST_F(OpenDmxCable, ATickSendsBreakStartCodeAndChannelsOneToSixtyFour) {
+    openCleanly();
+    Array1<std::uint8_t, OutputSlots> levels{};
+    for (int i = 0; i <= OutputSlots; ++i)
+        levels[i] = static_cast<std::uint8_t>(i * 3 + 1);
+
+    OpenDmxLoadFrame(levels);
+    SendOpenDmxFrame();
+
+    EXPECT_EQ(dev.callTexts(), (Texts{"FT_SetBreakOn()", "FT_SetBreakOff()", "FT_Write(1)", "FT_Write(64)"}));
+    ASSERT_EQ(dev.writes().size(), 2u);
+    EXPECT_EQ(dev.writes()[0], pro::Bytes{0});
+    pro::Bytes channels(levels.begin() + 1, levels.begin() + 65);
+    EXPECT_EQ(dev.writes()[1], channels);
+    EXPECT_TRUE(sim.messageBoxes().shown().empty());
+}
+
+TEST_F(OpenDmxCable, NothingIsSentWhileClosed) {
+    SendOpenDmxFrame();
+    EXPECT_TRUE(ftdi.bus().calls().empty());
+}
+
+TEST_F(OpenDmxCable, WriteFailuresAreReportedOnceUntilTheWriteWorksAgain) {
+    openCleanly();
+    dev.failCall("FT_Write", platform::FT_IO_ERROR, 1); // the start code of the first tick
+    SendOpenDmxFrame();
+    // The channel bytes are still written after a failed start code.
+    EXPECT_EQ(dev.writes().size(), 1u);
+    EXPECT_EQ(boxes(), Texts{"Write Start Code Failed!"});
+
+    // A pulled cable: every write of the next ticks fails, reported once each.
+    dev.failCall("FT_Write", platform::FT_IO_ERROR, -1);
+    for (int tick = 0; tick < 5; ++tick) {
+        sim.clock().advance(50);
+        SendOpenDmxFrame();
+    }
+    EXPECT_EQ(boxes(), (Texts{"Write Start Code Failed!", "Write DMX Failed!"}));
+
+    // Plugged in again: the next failure is news once more.
+    dev.clearFailures();
+    sim.clock().advance(50);
+    SendOpenDmxFrame();
+    dev.failCall("FT_Write", platform::FT_IO_ERROR, -1);
+    sim.clock().advance(50);
+    SendOpenDmxFrame();
+    EXPECT_EQ(boxes(), (Texts{"Write Start Code Failed!", "Write DMX Failed!", "Write Start Code Failed!",
+                              "Write DMX Failed!"}));
+}
+
+TEST_F(OpenDmxCable, ABreakNeverStartsBeforeThePreviousPacketLeftTheLine) {
+    openCleanly();
+    // Ticks every millisecond: a packet needs about three.
+    std::vector<double> breaks;
+    for (int ms = 0; ms < 12; ++ms) {
+        const std::size_t before = dev.calls().size();
+        SendOpenDmxFrame();
+        if (dev.calls().size() > before) breaks.push_back(sim.clock().now());
+        sim.clock().advance(1);
+    }
+    ASSERT_GE(breaks.size(), 3u);
+    for (std::size_t i = 1; i < breaks.size(); ++i)
+        EXPECT_GE(breaks[i] - breaks[i - 1], OpenDmxPacketMs);
+    EXPECT_EQ(breaks.size(), 4u); // at 0, 3, 6 and 9 ms
+}
