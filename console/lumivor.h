@@ -13,6 +13,7 @@
 #include "console/state.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -25,6 +26,7 @@ class Scroller;
 class PictureKey;
 class Legend;
 class WheelCatcher;
+class RitardiPar;
 namespace platform {
 class HiResTimer;
 class SerialPort;
@@ -145,6 +147,11 @@ public:
     void USB2_Click();
     void Entteccs_Click();
     void Velleman_Click();
+    // Set by the first interface handler; until then the refresh fader moves no
+    // timer, so nothing is sent before an interface has been chosen.
+    bool InterfaceChosen = false;
+    // True while the output tick runs: a message box shown inside it runs the message loop.
+    bool OutputTickBusy = false;
     // DMX USB Pro over a serial port.
     void SearchPorts2();
     void InitPro();
@@ -169,6 +176,10 @@ public:
     void Par3B_Click();
     void Ritardi1_Click();
     void Ritardi2_Click();
+    // Clocks output buffer elements 1..N into the parallel-port interface.
+    void LptFrame(std::int16_t N);
+    // The timing window while it is open.
+    QPointer<RitardiPar> RitardiParForm;
 
     // ---- Preset banks, channel groups, bank recall ----------------------------
     void BancoA_Scroll(std::int16_t Index);

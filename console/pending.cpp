@@ -42,31 +42,7 @@ void Lumivor::Valori255_Click() {}
 
 void Lumivor::Informa_Click() {}
 
-// ---- Output tick, interface selection, refresh rate ------------------------------------------------------
 
-void Lumivor::HiResTimer20_Timer() {}
-void Lumivor::Scroller1_Scroll() {}
-void Lumivor::SSCommand7_Click() {}
-void Lumivor::SSCommand8_Click() {}
-void Lumivor::Nessuna_Click() {}
-void Lumivor::Ferrant_Click() {}
-void Lumivor::Dravik_Click() {}
-void Lumivor::ManTessik_Click() {}
-void Lumivor::USB_Click() {}
-void Lumivor::USB2_Click() {}
-void Lumivor::Entteccs_Click() {}
-void Lumivor::Velleman_Click() {}
-
-// ---- Parallel port: address menus and timing window ------------------------------------------------------
-
-void Lumivor::Par1_Click() {}
-void Lumivor::Par2_Click() {}
-void Lumivor::Par3_Click() {}
-void Lumivor::Par1B_Click() {}
-void Lumivor::Par2B_Click() {}
-void Lumivor::Par3B_Click() {}
-void Lumivor::Ritardi1_Click() {}
-void Lumivor::Ritardi2_Click() {}
 
 // ---- Preset banks, channel groups, bank recall -----------------------------------------------------------
 

@@ -1,0 +1,122 @@
+// The output tick: what one tick hands the Ferrant library and the K8062, the
+// binding of the library, and a tick that comes while a tick is still running.
+
+#include "console_fixture.h"
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+using namespace testing_output;
+
+namespace {
+
+using Tick = ConsoleTest;
+
+TEST_F(Tick, AFerrantTickHandsTheLibraryExactly512Bytes) {
+    for (int i = 1; i <= OutputSlots; ++i)
+        console->OutputLevels[std::size_t(i)] = std::uint8_t(i % 251 + 1);
+    console->Ferrant_Click();
+    ASSERT_EQ(quorvex.calls(), 0);
+    sim.clock().advance(60);
+
+    ASSERT_EQ(quorvex.calls(), 1);
+    EXPECT_EQ(quorvex.command(), 4);
+    ASSERT_EQ(quorvex.length(), 512);
+    const std::vector<std::uint8_t> frame = quorvex.bytes();
+    for (int i = 1; i <= OutputSlots; ++i)
+        EXPECT_EQ(frame[std::size_t(i - 1)], i % 251 + 1) << "byte " << i;
+    for (int i = OutputSlots + 1; i <= 512; ++i)
+        EXPECT_EQ(frame[std::size_t(i - 1)], 0) << "byte " << i;
+
+    // Every period, with whatever the buffer holds then.
+    console->OutputLevels[3] = 0;
+    sim.clock().advance(120);
+    EXPECT_EQ(quorvex.calls(), 3);
+    EXPECT_EQ(quorvex.bytes()[2], 0);
+}
+
+TEST_F(Tick, AK8062TickSetsTheSixtyFourChannelsInOrder) {
+    for (int c = 1; c <= 64; ++c)
+        console->OutputLevels[std::size_t(c)] = std::uint8_t(255 - c);
+    console->OutputLevels[65] = 99; // beyond the console's channels: not sent
+    console->Velleman_Click();
+    k8062.device().clearCalls();
+    sim.clock().advance(40);
+
+    using Call = platform::k8062::Call;
+    std::vector<Call> expected;
+    for (int c = 1; c <= 64; ++c)
+        expected.push_back({Call::Kind::Data, c, 255 - c});
+    EXPECT_EQ(k8062.device().calls(), expected);
+}
+
+TEST_F(Tick, AFerrantLibraryThatCannotBeBoundFallsBackToNone) {
+    struct Case {
+        const char* path;
+        const char* named; // what the message must name
+    };
+    const Case cases[] = {
+        {"/nonexistent/libquorvex.so", "libquorvex.so"},
+        {FAKE_NOENTRY_PATH, "FerrantCommand"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        output::ScopedFerrantLibrary missing{QStringList{QString::fromLatin1(c.path)}};
+        sim.messageBoxes().clear();
+        console->Ferrant_Click();
+        sim.clock().advance(60);
+
+        ASSERT_EQ(sim.messageBoxes().shown().size(), 1u);
+        EXPECT_TRUE(shownTexts()[0].contains(QLatin1String(c.named))) << shownTexts()[0];
+        EXPECT_EQ(console->Scelta, SceltaNone);
+        EXPECT_FALSE(tick()->isEnabled());
+        EXPECT_EQ(legend()->Caption(), "none");
+        EXPECT_EQ(settings().value(1), "6");
+
+        sim.clock().advance(600);
+        EXPECT_EQ(sim.messageBoxes().shown().size(), 1u);
+    }
+}
+
+// The real library, with no Ferrant device to find.
+TEST_F(Tick, TheQuorvexLibraryIsBoundByName) {
+    QTemporaryDir noDevices;
+    ASSERT_TRUE(noDevices.isValid());
+    qputenv("QUORVEX_DEVICE_DIR", noDevices.path().toLocal8Bit());
+    output::ScopedFerrantLibrary real{QStringList{QStringLiteral(QUORVEX_LIBRARY_PATH)}};
+
+    console->Ferrant_Click();
+    sim.clock().advance(600);
+    EXPECT_TRUE(real.library().bound());
+    EXPECT_TRUE(sim.messageBoxes().shown().empty());
+    EXPECT_EQ(console->Scelta, SceltaFerrant);
+    EXPECT_TRUE(tick()->isEnabled());
+    qunsetenv("QUORVEX_DEVICE_DIR");
+}
+
+// A driver's message box runs the message loop; a tick that arrives then (here
+// called straight from inside the device) must not send a second frame in the
+// middle of the first.
+TEST_F(Tick, ATickInsideATickSendsNothing) {
+    struct Reentering : platform::k8062::SimulatedDevice {
+        Lumivor* console = nullptr;
+        int inner = 0;
+        void setData(int32_t channel, int32_t level) override {
+            if (channel == 1 && console && inner++ == 0) console->HiResTimer20_Timer();
+            SimulatedDevice::setData(channel, level);
+        }
+    } device;
+    device.console = console.get();
+    platform::k8062::setBackend(&device);
+    console->Velleman_Click();
+    device.clearCalls();
+    console->HiResTimer20_Timer();
+    EXPECT_EQ(device.calls().size(), 64u);
+    // The guard is down again afterwards.
+    console->HiResTimer20_Timer();
+    EXPECT_EQ(device.calls().size(), 128u);
+    platform::k8062::setBackend(&k8062.device());
+}
+
+} // namespace
