@@ -6,6 +6,7 @@
 #include "console/twips.h"
 #include "fader/scroller.h"
 #include "output/opendmx.h"
+#include "output/prod2xx.h"
 #include "platform/eventpump.h"
 #include "platform/hirestimer.h"
 #include "platform/k8062.h"
@@ -66,6 +67,11 @@ void closeDeviceAtExit(Lumivor& w) {
     if (w.Scelta == SceltaOpenDmx) OpenDmxClose();
     if (w.Scelta == SceltaVelleman) platform::StopDevice();
     if (w.Scelta == SceltaPro && w.ProVariant == ProVcp) w.closePro();
+    if (w.Scelta == SceltaPro && w.ProVariant == ProD2xx && w.Selected_Device >= 0 &&
+        w.Selected_Device <= ProDriverSlots) {
+        const auto& driver = w.ProDrivers[static_cast<std::size_t>(w.Selected_Device)];
+        if (driver && driver->IsOpen()) driver->Done();
+    }
 }
 
 // The reset shared by the console reset and New Show; a new show keeps the show
