@@ -130,6 +130,9 @@ public:
     void YellowMon_Click();
     void Valori100_Click();
     void Valori255_Click();
+    // The fader readout: a level 0..255 in Label4(0) (percent, or raw when Grad is 2)
+    // with its tag in Label2(43); the value shown is kept in ReadoutValue.
+    void ShowLevelReadout(std::int32_t Level, const QString& Tag);
 
     // ---- About box ------------------------------------------------------------
     void Informa_Click();
@@ -187,6 +190,8 @@ public:
     void PageChoise_Click(std::int16_t Index);
     void BankReset_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y);
     void BankReset_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y);
+    // Paints channel key Key (1..32) and its number legend by a channel state.
+    void ShowChannelKey(std::int16_t Key, std::uint8_t State);
 
     // ---- A/B crossfade ----------------------------------------------------------
     void Go_Click();

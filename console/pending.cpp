@@ -17,26 +17,11 @@ void Lumivor::Command1_Click() {}
 
 // ---- Legends, blinker, synchroniser ----------------------------------------------------------------------
 
-void Lumivor::LabelsOn() {}
-void Lumivor::LabelsOff() {}
 void Lumivor::HiResTimer2_Timer() {}
 void Lumivor::HiResTimer14_Timer() {}
 
 // ---- DMX monitor, readouts and view options --------------------------------------------------------------
 
-void Lumivor::HiResTimer16_Timer() {}
-void Lumivor::HiResTimer12_Timer() {}
-void Lumivor::DMXValue_MouseDown(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
-                                 float Y) {}
-void Lumivor::DMXValue_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
-                               float Y) {}
-void Lumivor::OrangeMon_Click() {}
-void Lumivor::RedMon_Click() {}
-void Lumivor::GreenMon_Click() {}
-void Lumivor::BlueMon_Click() {}
-void Lumivor::YellowMon_Click() {}
-void Lumivor::Valori100_Click() {}
-void Lumivor::Valori255_Click() {}
 
 // ---- About box -------------------------------------------------------------------------------------------
 
@@ -46,21 +31,11 @@ void Lumivor::Informa_Click() {}
 
 // ---- Preset banks, channel groups, bank recall -----------------------------------------------------------
 
-void Lumivor::BancoA_Scroll(std::int16_t Index) {}
-void Lumivor::BancoB_Scroll(std::int16_t Index) {}
-void Lumivor::PageChoise_Click(std::int16_t Index) {}
 void Lumivor::BankReset_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 void Lumivor::BankReset_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 
 // ---- A/B crossfade ---------------------------------------------------------------------------------------
 
-void Lumivor::Go_Click() {}
-void Lumivor::Go_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::Go_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::CutAB() {}
-void Lumivor::FadeAB() {}
-void Lumivor::HiResTimer11_Timer() {}
-void Lumivor::TransferNew_Scroll() {}
 
 // ---- Submaster fade ramp, seconds counter, pause ---------------------------------------------------------
 
@@ -73,11 +48,6 @@ void Lumivor::PauseBtn_MouseUp(std::int16_t Button, std::int16_t Shift, float X,
 
 // ---- Fade time -------------------------------------------------------------------------------------------
 
-void Lumivor::Tempor_Scroll() {}
-void Lumivor::SSCommand1_Click() {}
-void Lumivor::SSCommand1_10_Click() {}
-void Lumivor::SSCommand2_Click() {}
-void Lumivor::SSCommand2_10_Click() {}
 
 // ---- Masters and blackout --------------------------------------------------------------------------------
 
@@ -87,10 +57,6 @@ void Lumivor::BlOutBtn_MouseUp(std::int16_t Button, std::int16_t Shift, float X,
 // ---- Single-preset and two-preset modes, bank reset keys -------------------------------------------------
 
 void Lumivor::SinglePreset_Click() {}
-void Lumivor::SSCommand5_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::SSCommand5_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::SSCommand6_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::SSCommand6_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 
 // ---- Channel keys, key modes, flash and solo -------------------------------------------------------------
 

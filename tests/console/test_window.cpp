@@ -227,7 +227,7 @@ TEST_F(Window, ChoosingAMenuItemLeavesTheCheckMarkToItsHandler) {
     for (bool before : {false, true}) {
         console->Valori255->setChecked(before);
         console->Valori255->trigger();
-        EXPECT_EQ(console->Valori255->isChecked(), before);
+        EXPECT_TRUE(console->Valori255->isChecked()); // its handler checks it
     }
 }
 
@@ -309,9 +309,11 @@ TEST_F(Window, TimersHaveTheirDesignIntervals) {
         double interval;
         bool enabled;
     };
+    // The fade-time fader's handler ran while the faders were created (two-preset state):
+    // it gave the A/B step timer its 1 ms interval for a time of 0.
     const Design table[] = {
         {"HiResTimer1", 0, false},    {"HiResTimer2", 0, true},    {"HiResTimer3", 1000, false},
-        {"HiResTimer9", 50, false},   {"HiResTimer10", 50, false}, {"HiResTimer11", 0, false},
+        {"HiResTimer9", 50, false},   {"HiResTimer10", 50, false}, {"HiResTimer11", 1, false},
         {"HiResTimer12", 2000, true}, {"HiResTimer14", 60, true},  {"HiResTimer16", 20, true},
         {"HiResTimer20", 0, true},    {"ChaseTimer", 200, false},
     };
@@ -338,9 +340,10 @@ TEST_F(Window, KeysStartWithTheirDesignFaces) {
         EXPECT_EQ(console->ChaseBtn[i]->Picture(), FrameOff) << i;
     for (PictureKey* k : {console->MDelete, console->BlOutBtn, console->NextBtn})
         EXPECT_EQ(k->Picture(), FrameOff) << k->objectName().toStdString();
-    for (PictureKey* k :
-         {console->Go, console->Pan, console->SinglePreset, console->PageBtn[24], console->SubMCmd[1]})
+    for (PictureKey* k : {console->Go, console->Pan, console->PageBtn[24], console->SubMCmd[1]})
         EXPECT_EQ(k->Picture(), LampOff) << k->objectName().toStdString();
+    // The crossfader's handler ran while the faders were created: at its end it lights the preset-mode key.
+    EXPECT_EQ(console->SinglePreset->Picture(), LampOn);
 }
 
 TEST_F(Window, KeyFacesRoundTripAndDiffer) {

@@ -1,0 +1,49 @@
+#pragma once
+
+// A console on the simulated services, never shown, for the tests of the
+// legends, the monitor and the readouts.
+
+#include "console/legend.h"
+#include "console/lumivor.h"
+#include "console/picturekey.h"
+#include "platform/hirestimer.h"
+#include "platform/simulatedservices.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+namespace consoletest {
+
+inline void ensureApplication() {
+    if (QApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_console";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+inline const QColor Grey(188, 188, 188), Teal(0, 128, 128), Orange(255, 127, 0), Red(255, 0, 0);
+
+struct ConsoleDesk : ::testing::Test {
+    static void SetUpTestSuite() { ensureApplication(); }
+
+    platform::SimulatedServices sim;
+    std::unique_ptr<Lumivor> console = std::make_unique<Lumivor>();
+    Lumivor& w = *console;
+
+    QString readout() const { return w.Label4[0]->Caption(); }
+    QString tag() const { return w.Label2[43]->Caption(); }
+};
+
+} // namespace consoletest
+
+inline std::ostream& operator<<(std::ostream& os, const QColor& c) {
+    return os << "RGB(" << c.red() << "," << c.green() << "," << c.blue() << ")";
+}
