@@ -7,14 +7,6 @@
 // Unused arguments are part of each handler's signature.
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
-// ---- File menu -------------------------------------------------------------------------------------------
-
-void Lumivor::Resetta_Click() {}
-void Lumivor::LoadFile_Click() {}
-void Lumivor::SaveFile_Click() {}
-void Lumivor::SaveFileAs_Click() {}
-void Lumivor::Command1_Click() {}
-
 // ---- Legends, blinker, synchroniser ----------------------------------------------------------------------
 
 void Lumivor::HiResTimer2_Timer() {}

@@ -1,0 +1,189 @@
+// The File menu: New Show, Load Show, Save Show and Save Show As over the
+// scripted dialogs and message boxes.
+
+#include "console/legend.h"
+#include "console/lumivor.h"
+#include "platform/simulatedservices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+void ensureApplication() {
+    if (QApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_console";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+struct FileMenu : ::testing::Test {
+    static void SetUpTestSuite() { ensureApplication(); }
+
+    platform::SimulatedServices sim;
+    std::unique_ptr<Lumivor> console = std::make_unique<Lumivor>();
+
+    void SetUp() override {
+        console->Form_Load();
+        sim.messageBoxes().clear();
+    }
+    QString title() const { return console->Label2[50]->Caption(); }
+    QString work(const QString& name) const { return QDir(sim.workDir()).absoluteFilePath(name); }
+};
+
+TEST_F(FileMenu, SaveShowAsAddsTheExtensionWhereMissing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"gala", "gala.lvx"}, {"gala.LVX", "gala.LVX.lvx"}, {"gala.lvx", "gala.lvx"}};
+    for (const auto& [typed, stored] : cases) {
+        console->ShowUnsaved = 1;
+        console->ShowMemory[1][1] = 42;
+        sim.fileDialogs().enqueueChoice(work(typed));
+        console->SaveFileAs_Click();
+        EXPECT_TRUE(QFile::exists(work(stored))) << stored;
+        EXPECT_TRUE(readBytes(work(stored)).startsWith("42,0,")) << stored;
+        EXPECT_EQ(title(), QString::fromLatin1(stored));
+        EXPECT_EQ(console->ShowUnsaved, 0);
+        EXPECT_TRUE(readBytes("MemoFile").startsWith("\"" + QByteArray(stored) + "\","));
+    }
+    const platform::FileDialogRequest& r = sim.fileDialogs().requests().at(0);
+    EXPECT_EQ(r.title, QStringLiteral("Save Lumivor Show File"));
+    EXPECT_EQ(r.fileName, QStringLiteral("none"));
+    EXPECT_EQ(r.filter, QStringLiteral("Lumivor Show File (*.lvx)|*.lvx|All Files (*.*)|*.*"));
+    EXPECT_TRUE(sim.messageBoxes().shown().empty());
+}
+
+TEST_F(FileMenu, SaveShowAsCancelledOrFailingChangesNothing) {
+    console->ShowUnsaved = 1;
+    sim.fileDialogs().enqueueCancel();
+    console->SaveFileAs_Click();
+    EXPECT_TRUE(sim.messageBoxes().shown().empty());
+    EXPECT_EQ(console->ShowUnsaved, 1);
+    EXPECT_FALSE(QFile::exists(work("none.lvx")));
+
+    // A write that fails is shown as "Error: " and its description; title and state stay.
+    writeBytes(work("big.lvx"), "old\r\n");
+    QFile::remove("MemoFile");
+    sim.fileDialogs().enqueueChoice(work("big.lvx"));
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    console->SaveFileAs_Click();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_EQ(sim.messageBoxes().shown().size(), 1u);
+    const platform::MessageBoxRequest& box = sim.messageBoxes().shown()[0].request;
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error: "))) << box.text.toStdString();
+    EXPECT_GT(box.text.size(), 7);
+    EXPECT_EQ(box.buttons, platform::MsgButtons::OKOnly);
+    EXPECT_EQ(box.icon, platform::MsgIcon::None);
+    EXPECT_EQ(readBytes(work("big.lvx")), QByteArray("old\r\n"));
+    EXPECT_EQ(title(), QStringLiteral("none"));
+    EXPECT_EQ(console->ShowUnsaved, 1);
+    EXPECT_FALSE(QFile::exists("MemoFile")); // the settings are not rewritten
+}
+
+TEST_F(FileMenu, QuickSaveWritesUnderTheTitleUnlessTheShowIsUnsaved) {
+    // Right after start-up with no show: a file called "none" in the current directory.
+    console->SaveFile_Click();
+    EXPECT_TRUE(QFile::exists(work("none")));
+    EXPECT_TRUE(sim.fileDialogs().requests().empty());
+
+    console->ShowUnsaved = 1;
+    sim.fileDialogs().enqueueCancel();
+    console->SaveFile_Click();
+    EXPECT_EQ(sim.fileDialogs().requests().size(), 1u);
+}
+
+TEST_F(FileMenu, LoadShowFromAnotherFolder) {
+    QDir(sim.workDir()).mkdir("Shows");
+    writeBytes(work("Shows/gala.lvx"), "1,2,3\r\n");
+    console->ShowMemory[2][1] = 8; // a row the file lacks
+    sim.fileDialogs().enqueueChoice(work("Shows/gala.lvx"));
+    console->LoadFile_Click();
+    EXPECT_TRUE(sim.messageBoxes().shown().empty()); // no show was loaded: no reset question
+    EXPECT_EQ(console->ShowMemory[1][3], 3);
+    EXPECT_EQ(console->ShowMemory[2][1], 8);
+    EXPECT_EQ(title(), QStringLiteral("gala.lvx"));
+    EXPECT_EQ(console->Label2[50]->ForeColor(), QColor(LegendOn));
+    EXPECT_EQ(console->ShowUnsaved, 0);
+    EXPECT_TRUE(readBytes(work("Shows/MemoFile")).startsWith("\"gala.lvx\","));
+    EXPECT_TRUE(QFile::exists(work("Shows/Chasefile")));
+    const platform::FileDialogRequest& r = sim.fileDialogs().requests().at(0);
+    EXPECT_EQ(r.title, QStringLiteral("Load Lumivor Show File"));
+    EXPECT_TRUE(r.flags & platform::FileDialogFlag::FileMustExist);
+
+    // With a show loaded the reset is offered first; after No the new rows overwrite the old.
+    writeBytes(work("Shows/other.lvx"), "9\r\n");
+    sim.messageBoxes().enqueueAnswer(platform::MsgResult::No);
+    sim.fileDialogs().enqueueChoice(work("Shows/other.lvx"));
+    console->LoadFile_Click();
+    ASSERT_EQ(sim.messageBoxes().shown().size(), 1u);
+    EXPECT_EQ(sim.messageBoxes().shown()[0].request.text,
+              QStringLiteral("DO YOU REALLY WANT TO RESET Lumivor?"));
+    EXPECT_EQ(console->ShowMemory[1][1], 9);
+    EXPECT_EQ(console->ShowMemory[1][3], 3);
+    EXPECT_EQ(title(), QStringLiteral("other.lvx"));
+
+    // Yes, then the dialog cancelled: reset, title "none", nothing shown.
+    sim.messageBoxes().enqueueAnswer(platform::MsgResult::Yes);
+    sim.fileDialogs().enqueueCancel();
+    console->LoadFile_Click();
+    EXPECT_EQ(sim.messageBoxes().shown().size(), 2u);
+    EXPECT_EQ(console->ShowMemory[1][1], 0);
+    EXPECT_EQ(title(), QStringLiteral("none"));
+}
+
+TEST_F(FileMenu, NewShow) {
+    console->ShowMemory[3][3] = 5;
+    console->ShowUnsaved = 1;
+    sim.messageBoxes().enqueueAnswer(platform::MsgResult::No);
+    console->Resetta_Click();
+    ASSERT_EQ(sim.messageBoxes().shown().size(), 1u);
+    const platform::MessageBoxRequest& box = sim.messageBoxes().shown()[0].request;
+    EXPECT_EQ(box.text, QStringLiteral("DO YOU REALLY WANT TO ERASE SUBMASTERS' MEMORY?"));
+    EXPECT_EQ(box.defaultButton, platform::MsgDefault::Second);
+    EXPECT_EQ(console->ShowMemory[3][3], 5);
+    EXPECT_TRUE(sim.fileDialogs().requests().empty());
+
+    sim.messageBoxes().enqueueAnswer(platform::MsgResult::Yes);
+    sim.fileDialogs().enqueueCancel();
+    console->Resetta_Click();
+    EXPECT_EQ(console->ShowMemory[3][3], 0);
+    EXPECT_EQ(title(), QStringLiteral("none"));
+    EXPECT_EQ(console->ShowUnsaved, 0);
+    EXPECT_EQ(sim.fileDialogs().requests().size(), 1u);
+    EXPECT_EQ(sim.fileDialogs().requests()[0].kind, platform::FileDialogKind::Save);
+}
+
+TEST_F(FileMenu, RereadingTheShowDropsUnsavedEdits) {
+    writeBytes(work("gala.lvx"), "7,7\r\n");
+    console->ShowPath = QStringLiteral("gala.lvx");
+    console->ShowMemory[1][1] = 1;
+    console->Command1_Click();
+    EXPECT_EQ(console->ShowMemory[1][1], 7);
+}
+
+} // namespace
