@@ -1,6 +1,5 @@
 #include "output/prod2xx.h"
 
-#include "console/state.h"
 #include "output/driverwait.h"
 #include "platform/eventpump.h"
 #include "platform/messagebox.h"
@@ -304,11 +303,4 @@ bool DMXUSBPRO_Driver::Firmware_Flash(const QString& binfile) {
     file.close();
     RequestConfig();
     return true;
-}
-
-DMXUSBPRO_Driver* proDriver(ConsoleState& state, std::int32_t index) {
-    if (index < 0 || index > ProDriverSlots) return nullptr;
-    auto& slot = state.ProDrivers[static_cast<std::size_t>(index)];
-    if (!slot) slot = std::make_shared<DMXUSBPRO_Driver>();
-    return slot.get();
 }

@@ -114,9 +114,3 @@ private:
     std::uint8_t mabTime_ = 1;
     std::uint8_t fps_ = 40;
 };
-
-struct ConsoleState;
-
-// Element index of ProDrivers, created on first use; nothing for an index
-// outside 0..16.
-DMXUSBPRO_Driver* proDriver(ConsoleState& state, std::int32_t index);

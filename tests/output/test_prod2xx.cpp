@@ -336,6 +336,25 @@ TEST_F(ProD2xx, NoOutputBeforeTheWidgetIsCheckedOrAfterItIsClosed) {
     EXPECT_EQ(dev.openCount(), 1);
 }
 
+TEST_F(ProD2xx, TicksDuringTheOpeningsWaitsSendNothing) {
+    auto& dev = ftdi.bus().addProWidget();
+    DMXUSBPRO_Driver driver;
+    std::array<std::uint8_t, 258> levels{};
+    levels[1] = 200;
+    // An output tick every 10 ms while the opening waits for the widget.
+    platform::HiResTimer tick("tick");
+    QObject::connect(&tick, &platform::HiResTimer::Timer, [&] { driver.Set_DMX_OUT(levels); });
+    tick.setInterval(10);
+
+    ASSERT_TRUE(driver.InitPro(0, 6, false));
+    tick.setEnabled(false);
+
+    // The parameters request, then the first frame of the checked widget.
+    ASSERT_EQ(dev.writes().size(), 2u);
+    EXPECT_EQ(dev.writes()[0], pro::parametersRequest(0));
+    EXPECT_EQ(dev.writes()[1], outputMessage(Bytes(513, 0)));
+}
+
 TEST_F(ProD2xx, AFailedWriteClosesTheDeviceOnceAndLaterTicksSendNothing) {
     DMXUSBPRO_Driver driver;
     auto& dev = openWidget(driver);

@@ -8,26 +8,22 @@
 #include "platform/serialport.h"
 #include "platform/serialport_sim.h"
 #include "platform/simulatedservices.h"
+#include "widget_simulator.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
-#include <poll.h>
-#include <pty.h>
 #include <string>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using pro::Bytes;
 using Texts = std::vector<std::string>;
 namespace serial = platform::serial;
+using testing_pro::WidgetSimulator;
 
 namespace {
 
@@ -43,84 +39,6 @@ void ensureQApplication() {
 QByteArray qbytes(const Bytes& b) {
     return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
 }
-
-// A DMX USB Pro on the far end of a pseudo-terminal: answers the serial-number
-// request and records every message the console sends.
-class WidgetSimulator {
-public:
-    explicit WidgetSimulator(std::uint32_t serialNumber) : serial_(serialNumber) {
-        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
-        // Held open so the line stays up between the console's openings; raw
-        // from the start so nothing is echoed.
-        termios tio{};
-        tcgetattr(slave_, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(slave_, TCSANOW, &tio);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~WidgetSimulator() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (master_ >= 0) close(master_);
-        if (slave_ >= 0) close(slave_);
-    }
-    bool ok() const { return thread_.joinable(); }
-    QString path() const { return QString::fromLocal8Bit(ttyname(slave_)); }
-
-    std::atomic<bool> answering{true};
-
-    std::vector<pro::Message> received() {
-        std::lock_guard lock(mutex_);
-        return received_;
-    }
-    Bytes raw() {
-        std::lock_guard lock(mutex_);
-        return raw_;
-    }
-    // Waits (in real time: the far end is a thread) until n messages arrived.
-    bool waitForMessages(std::size_t n) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (received().size() >= n) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-
-private:
-    void run() {
-        pro::Parser parser;
-        while (!stop_) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) continue;
-            std::uint8_t buf[1024];
-            const ssize_t n = read(master_, buf, sizeof buf);
-            if (n <= 0) continue;
-            parser.feed(std::span(buf, static_cast<std::size_t>(n)));
-            std::lock_guard lock(mutex_);
-            raw_.insert(raw_.end(), buf, buf + n);
-            while (auto m = parser.next()) {
-                received_.push_back(*m);
-                if (m->label == pro::LABEL_SERIAL && answering) {
-                    const std::uint8_t data[] = {
-                        static_cast<std::uint8_t>(serial_), static_cast<std::uint8_t>(serial_ >> 8),
-                        static_cast<std::uint8_t>(serial_ >> 16), static_cast<std::uint8_t>(serial_ >> 24)};
-                    const Bytes reply = pro::encode(pro::LABEL_SERIAL, data);
-                    (void)!write(master_, reply.data(), reply.size());
-                }
-            }
-        }
-    }
-
-    std::uint32_t serial_;
-    int master_ = -1;
-    int slave_ = -1;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<pro::Message> received_;
-    Bytes raw_;
-    std::thread thread_;
-};
 
 struct ProSerial : ::testing::Test {
     static void SetUpTestSuite() { ensureQApplication(); }

@@ -1,0 +1,150 @@
+// Both DMX USB Pro drivers as the console drives them: chosen from the
+// "&Setup" menu, fed by the output tick, and falling back to no interface.
+
+#include "console/legend.h"
+#include "console/lumivor.h"
+#include "output/prod2xx.h"
+#include "platform/ftd2xx_sim.h"
+#include "platform/hirestimer.h"
+#include "platform/serialport.h"
+#include "platform/simulatedservices.h"
+#include "widget_simulator.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using pro::Bytes;
+using Texts = std::vector<std::string>;
+namespace serial = platform::serial;
+
+namespace {
+
+void ensureQApplication() {
+    if (QApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "test_output";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+struct ProWindow : ::testing::Test {
+    static void SetUpTestSuite() { ensureQApplication(); }
+
+    platform::SimulatedServices sim;
+    platform::ftdi::ScopedSimulation ftdi;
+    std::unique_ptr<Lumivor> console = std::make_unique<Lumivor>();
+
+    ~ProWindow() override {
+        console->Nessuna_Click();
+        console.reset();
+        serial::clearPortMap();
+    }
+
+    Texts boxes() {
+        Texts out;
+        for (const auto& b : sim.messageBoxes().shown())
+            out.push_back(b.request.text.toStdString());
+        return out;
+    }
+    static void onlyPort(int port, const QString& path) {
+        for (int p = serial::MinPort; p <= serial::MaxPort; ++p)
+            serial::mapPort(p, p == port ? path : QStringLiteral("/nonexistent/lumivor-tty%1").arg(p));
+    }
+};
+
+} // namespace
+
+TEST_F(ProWindow, ASilentD2xxWidgetIsRetriedOnceThenTheConsoleFallsBackToNone) {
+    auto& dev = ftdi.bus().addProWidget();
+    dev.widget()->answering = false;
+
+    console->USB2_Click();
+
+    EXPECT_EQ(boxes(), (Texts{"Closed 1", "Closed 2", "Open failed!"}));
+    EXPECT_EQ(console->Scelta, SceltaNone);
+    EXPECT_EQ(console->ProVariant, ProD2xx);
+    EXPECT_FALSE(dev.isOpen());
+}
+
+TEST_F(ProWindow, TheD2xxTickSendsWholeFramesAlsoAcrossAReopening) {
+    auto& dev = ftdi.bus().addProWidget();
+    console->USB2_Click();
+    ASSERT_EQ(console->Scelta, SceltaPro);
+    console->OutputLevels[1] = 12;
+    console->OutputLevels[64] = 34;
+    console->OutputLevels[65] = 56; // beyond what this widget is fed
+    dev.clearWrites();
+
+    sim.clock().advance(40);
+    ASSERT_EQ(dev.writes().size(), 1u);
+    Bytes expected = {0x7E, 0x06, 0x01, 0x02, 0x00};
+    Bytes channels(512, 0);
+    channels[0] = 12;
+    channels[63] = 34;
+    expected.insert(expected.end(), channels.begin(), channels.end());
+    expected.push_back(0xE7);
+    EXPECT_EQ(dev.writes()[0], expected);
+
+    // Chosen again while it runs: closed, reopened, and the ticks that fall
+    // into the opening's waits send nothing half-made.
+    sim.messageBoxes().clear();
+    dev.clearWrites();
+    console->USB2_Click();
+    EXPECT_EQ(boxes(), (Texts{"Closed 1", "Enttec USB DMX Pro ok!"}));
+    EXPECT_EQ(dev.openCount(), 2);
+    sim.clock().advance(200);
+    for (const Bytes& w : dev.writes()) {
+        if (w.size() == 7) continue; // the parameters request
+        ASSERT_EQ(w.size(), 518u);
+        EXPECT_EQ((Bytes(w.begin(), w.begin() + 4)), (Bytes{0x7E, 0x06, 0x01, 0x02}));
+    }
+    EXPECT_GE(dev.writes().size(), 5u);
+}
+
+TEST_F(ProWindow, TheSerialProRunsFromTheMenuAndTheTick) {
+    testing_pro::WidgetSimulator widget(0x0000ABCD);
+    ASSERT_TRUE(widget.ok());
+    onlyPort(4, widget.path());
+
+    console->Entteccs_Click();
+
+    ASSERT_EQ(console->Scelta, SceltaPro);
+    EXPECT_EQ(console->ProVariant, ProVcp);
+    EXPECT_EQ(console->ProPortNumb, 4);
+    EXPECT_EQ(boxes(), (Texts{"serial number:  0000ABCD", "Output on Enttec USBDMX Pro port: 4"}));
+    console->OutputLevels[2] = 99;
+    console->OutputLevels[257] = 77;
+    sim.clock().advance(40 * 3);
+    ASSERT_TRUE(widget.waitForMessages(2 + 3)); // request, start, three ticks
+    const auto frames = widget.received();
+    const pro::Message& last = frames.back();
+    EXPECT_EQ(last.label, pro::LABEL_DMX_OUT);
+    ASSERT_EQ(last.data.size(), 258u);
+    EXPECT_EQ(last.data[2], 99);
+    EXPECT_EQ(last.data[257], 77);
+
+    // Another interface closes the port.
+    console->Nessuna_Click();
+    EXPECT_FALSE(console->MSComm1->PortOpen());
+}
+
+TEST_F(ProWindow, TheSerialProFallsBackToNoneWhenNoWidgetAnswers) {
+    testing_pro::WidgetSimulator widget(0x0000ABCD);
+    ASSERT_TRUE(widget.ok());
+    widget.answering = false;
+    onlyPort(4, widget.path());
+
+    console->Entteccs_Click();
+
+    EXPECT_EQ(console->Scelta, SceltaNone);
+    EXPECT_FALSE(console->MSComm1->PortOpen());
+    ASSERT_FALSE(boxes().empty());
+    EXPECT_EQ(boxes().back().rfind("Failed to open USB DMX Pro on comm port: ", 0), 0u);
+    EXPECT_EQ(console->Label2[54]->Caption(), "none");
+}
