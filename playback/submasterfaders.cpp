@@ -29,4 +29,5 @@ void Lumivor::SubM_Scroll(std::int16_t Index) {
             if (x >= PresetMix[ch]) MixMemory(ch);
         }
     }
+    if (SubReadoutMute == 0) ShowLevelReadout(SubLevels[Index], QStringLiteral("S") + QString::number(Index));
 }

@@ -1,7 +1,9 @@
 // Grand master, submaster master, bank masters and flash master.
 
+#include "console/legend.h"
 #include "console/lumivor.h"
 #include "fader/scroller.h"
+#include "surface/crossfade.h"
 
 namespace {
 
@@ -20,12 +22,21 @@ void recordSubMasterPosition(Lumivor& w) {
         w.SubPositions[SubmasterCount + 1] = static_cast<std::int16_t>(w.RegMaster->Value());
 }
 
+void paintLetter(Legend* letter, std::int32_t a, std::int32_t b, std::int32_t c) {
+    letter->setForeColor(QColor(LevelColour(a, b, c)));
+}
+
 } // namespace
 
 void Lumivor::Master_Scroll() {
     if (timedFadeRunning(*this) || Blackout != 0) return;
     GrandMaster = 255 - Master->Value();
     MasterHold = GrandMaster;
+    ShowLevelReadout(GrandMaster, QStringLiteral("GND"));
+    if (SinglePresetMode == 0) {
+        paintLetter(Label2[36], BankALevel, GrandMaster, MasterALevel);
+        paintLetter(Label2[35], GrandMaster, BankBLevel, MasterBLevel);
+    }
     for (std::int16_t c = 1; c <= ChannelCount; ++c)
         MixPresets(c);
     SubMasterLevel = 255 - RegMaster->Value();
@@ -35,6 +46,10 @@ void Lumivor::Master_Scroll() {
         SubM_Scroll(ActiveSubM);
         SubReadoutMute = 0;
     }
+    if (SinglePresetMode == 1) {
+        paintLetter(Label2[36], GrandMaster, MemoryFadeA, MasterALevel);
+        paintLetter(Label2[35], GrandMaster, MemoryFadeA, MasterALevel);
+    }
 }
 
 void Lumivor::RegMaster_Scroll() {
@@ -43,11 +58,15 @@ void Lumivor::RegMaster_Scroll() {
     SubMasterLevel = 255 - RegMaster->Value();
     recordSubMasterPosition(*this);
     if (ActiveSubM != 0) SubM_Scroll(ActiveSubM);
+    ShowLevelReadout(SubMasterLevel, QStringLiteral("SUB"));
 }
 
 void Lumivor::MasterA_Scroll() {
     if (masterInputRefused(*this)) return;
     MasterALevel = static_cast<std::uint8_t>(255 - MasterA->Value());
+    ShowLevelReadout(MasterALevel, QStringLiteral("A"));
+    paintLetter(Label2[36], BankALevel, GrandMaster, MasterALevel);
+    if (SinglePresetMode == 1) paintLetter(Label2[35], BankALevel, GrandMaster, MasterALevel);
     for (std::int16_t c = 1; c <= ChannelCount; ++c)
         MixPresets(c);
 }
@@ -60,7 +79,10 @@ void Lumivor::MasterB_Scroll() {
         return;
     if (masterInputRefused(*this)) return;
     MasterBLevel = static_cast<std::uint8_t>(255 - MasterB->Value());
+    if (MasterBSilent == 0)
+        ShowLevelReadout(MasterBLevel, SinglePresetMode == 1 ? QStringLiteral("LNK") : QStringLiteral("B"));
     if (SinglePresetMode == 0) {
+        paintLetter(Label2[35], GrandMaster, BankBLevel, MasterBLevel);
         for (std::int16_t c = 1; c <= ChannelCount; ++c)
             MixPresets(c);
     } else {
@@ -71,4 +93,5 @@ void Lumivor::MasterB_Scroll() {
 
 void Lumivor::FlashMaster_Scroll() {
     FlashLevel = 255 - FlashMaster->Value();
+    ShowLevelReadout(FlashLevel, QStringLiteral("FLS"));
 }

@@ -6,6 +6,7 @@
 #include "fader/scroller.h"
 #include "platform/hirestimer.h"
 #include "playback/chaseinterval.h"
+#include "surface/crossfade.h"
 
 #include <QAction>
 #include <QMenu>
@@ -113,6 +114,9 @@ void Lumivor::EnterSinglePreset() {
     TransferPosition = 255;
     FaderLock = 0;
     PageBtn_Click(1);
+    const QColor letter(LevelColour(GrandMaster, MemoryFadeA, MasterALevel));
+    Label2[36]->setForeColor(letter);
+    Label2[35]->setForeColor(letter);
 }
 
 void Lumivor::LeaveSinglePreset() {
