@@ -196,8 +196,8 @@ struct ConsoleState {
     // Shared so the driver type may stay incomplete here; each slot is created on first use.
     Array1<std::shared_ptr<DMXUSBPRO_Driver>, ProDriverSlots> ProDrivers{};
     std::uint8_t ProPortFound = 0;
-    QString ProStartDelimiter;
-    QString ProEndDelimiter;
+    QString ProStartDelimiter = QString(QChar(0x7E));
+    QString ProEndDelimiter = QString(QChar(0xE7));
     QString ProSerialNumber;
 
     // Joystick.
