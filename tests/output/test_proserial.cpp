@@ -99,7 +99,9 @@ TEST_F(ProSerial, RepliesAreCutToOneMessageByTheLengthField) {
 
         EXPECT_EQ(console->Recieve_Packet(reply), c.result);
 
-        if (!c.cut.empty()) EXPECT_EQ(reply, qbytes(c.cut));
+        if (!c.cut.empty()) {
+            EXPECT_EQ(reply, qbytes(c.cut));
+        }
         if (c.serialNumber) {
             EXPECT_EQ(console->ProSerialNumber.toStdString(), c.serialNumber);
             EXPECT_EQ(boxes(), Texts{std::string("serial number:  ") + c.serialNumber});
