@@ -148,8 +148,7 @@ TEST_F(Startup, WithNoFilesAtAll) {
     EXPECT_FALSE(console->AudioEnable->isChecked());
     EXPECT_EQ(console->ChaseBeginPage[4], 4);
     EXPECT_TRUE(sim.messageBoxes().shown().empty());
-    // The settings write that the interface handler makes, as it writes them.
-    console->WriteFile();
+    // The interface handler's settings write created both files.
     EXPECT_EQ(readBytes("MemoFile"), QByteArray("\"none\",6,2,50,20,50,8,0,3,1,2,1,0\r\n"));
     QByteArray chases;
     for (int k = 1; k <= 9; ++k)
@@ -266,8 +265,35 @@ TEST_F(Startup, ResetAnsweredYesRebuildsTheDeskAndKeepsTheStoredSettings) {
     EXPECT_EQ(console->Primo, 60);
     EXPECT_EQ(console->ProPortNumb, 9);
     EXPECT_EQ(console->MonitorColour, 4);
-    // Percent readout and line input, stored so.
-    EXPECT_TRUE(readBytes("MemoFile").endsWith(",1,1,1,0\r\n"));
+    // Stored: no show, percent readout and line input, every rate 1 with the ranges kept.
+    EXPECT_TRUE(readBytes("MemoFile").startsWith("\"none\",6,3,60,21,51,9,0,4,1,1,1,0\r\n"));
+    EXPECT_EQ(readBytes("Chasefile"), chaseFile(1));
+    EXPECT_EQ(console->Label2[50]->Caption(), QStringLiteral("none"));
+    EXPECT_EQ(console->ShowMemory[1][1], 0);
+}
+
+TEST_F(Startup, ResetDuringATimedCrossfadeEndsIt) {
+    console->Form_Load();
+    console->SinglePresetMode = 0;
+    console->Tempor->letValue(10); // a 10 s A/B fade
+    ASSERT_EQ(console->XfadeTime, 10);
+    platform::HiResTimer operatorHand(QStringLiteral("operator"));
+    operatorHand.setInterval(2000);
+    QObject::connect(&operatorHand, &platform::HiResTimer::Timer, [&] {
+        operatorHand.setEnabled(false);
+        sim.messageBoxes().enqueueAnswer(platform::MsgResult::Yes);
+        console->ConsoleReset_Click();
+    });
+    operatorHand.setEnabled(true);
+    const double start = sim.clock().now();
+    console->FadeAB();
+    EXPECT_LT(sim.clock().now() - start, 2100);
+    EXPECT_EQ(console->BusyLock, 0);
+    EXPECT_EQ(console->XfadeRunning, 0);
+    EXPECT_EQ(console->XfadeTime, 0);
+    EXPECT_EQ(console->SinglePresetMode, 1);
+    EXPECT_FALSE(console->HiResTimer11->isEnabled());
+    EXPECT_FALSE(console->HiResTimer3->isEnabled());
 }
 
 TEST_F(Startup, ResetDuringAWaitingLoopLetsItLeave) {
