@@ -150,4 +150,36 @@ TEST_F(Monitor, MenusSetTheSchemeAndScaleWithTheirCheckMarks) {
     EXPECT_FALSE(w.Valori255->isChecked());
 }
 
+TEST_F(Monitor, MenusRewriteTheSettingsAndChaseFiles) {
+    w.SettingsFileName = QStringLiteral("MemoFile");
+    w.ChaseFileName = QStringLiteral("Chasefile");
+    const auto settings = [] {
+        QFile f(QStringLiteral("MemoFile"));
+        if (!f.open(QIODevice::ReadOnly)) return QStringList();
+        return QString::fromLatin1(f.readAll()).trimmed().split(QLatin1Char(','));
+    };
+    const auto clear = [] {
+        QFile::remove(QStringLiteral("MemoFile"));
+        QFile::remove(QStringLiteral("Chasefile"));
+    };
+
+    w.BlueMon->trigger();
+    ASSERT_EQ(settings().size(), 13);
+    EXPECT_EQ(settings()[8], "4") << "item 9: the monitor colour";
+    EXPECT_TRUE(QFile::exists(QStringLiteral("Chasefile")));
+
+    // The colour already checked still rewrites both files.
+    clear();
+    w.BlueMon->trigger();
+    EXPECT_EQ(settings().value(8), "4");
+    EXPECT_TRUE(QFile::exists(QStringLiteral("Chasefile")));
+
+    clear();
+    w.Valori255->trigger();
+    EXPECT_EQ(settings().value(9), "2") << "item 10: the readout scale";
+    EXPECT_TRUE(QFile::exists(QStringLiteral("Chasefile")));
+    w.Valori100->trigger();
+    EXPECT_EQ(settings().value(9), "1");
+}
+
 } // namespace
