@@ -7,6 +7,7 @@
 #include "console/lumivor.h"
 #include "fader/scroller.h"
 #include "output/ferrant.h"
+#include "output/opendmx.h"
 #include "platform/ftd2xx_sim.h"
 #include "platform/hirestimer.h"
 #include "platform/k8062_sim.h"
@@ -90,7 +91,11 @@ struct ConsoleTest : ::testing::Test {
         console->LptNumber = 2;
         console->LptBase = 0x378;
     }
-    ~ConsoleTest() override { console.reset(); }
+    ~ConsoleTest() override {
+        // The Open DMX USB driver's state outlives the console; leave it closed for the next test.
+        if (OpenDmxIsOpen) OpenDmxClose();
+        console.reset();
+    }
 
     // The values of the settings file, as written; empty when there is none.
     static QStringList settings() {
