@@ -19,12 +19,8 @@ void Lumivor::HiResTimer14_Timer() {}
 
 void Lumivor::Informa_Click() {}
 
-
-
 // ---- Preset banks, channel groups, bank recall -----------------------------------------------------------
 
-void Lumivor::BankReset_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::BankReset_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 
 // ---- A/B crossfade ---------------------------------------------------------------------------------------
 

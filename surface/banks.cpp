@@ -3,12 +3,17 @@
 // submaster level or, in programming mode, the submaster being programmed,
 // and has the level engine recompute that channel. The group keys choose
 // which channels the rows, the channel keys and their number legends show.
+// In programming mode the "last" key puts the last stored submaster back on
+// the output and the faders.
 
 #include "console/legend.h"
 #include "console/lumivor.h"
 #include "console/picturekey.h"
 #include "fader/scroller.h"
 #include "platform/eventpump.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -187,4 +192,35 @@ void Lumivor::PageChoise_Click(std::int16_t Index) {
             ShowChannelKey(static_cast<std::int16_t>(i + 16), state);
         }
     }
+}
+
+void Lumivor::BankReset_MouseDown(std::int16_t, std::int16_t, float, float) {
+    if (ProgramMode != 1 || LastStoredSub < 1) return;
+    const int row = (LastStoredPage - 1) * SubmasterCount + LastStoredSub;
+    if (row < 1 || row > ShowStoredRows) return; // no stored submaster there
+
+    // The last stored submaster goes back on the output, scaled by the grand master.
+    for (int c = 1; c <= ChannelCount; ++c) {
+        EditBuffer[c] = 255 - ShowMemory[row][c];
+        const double level = static_cast<double>((255 - EditBuffer[c]) * GrandMaster) / 255.0;
+        OutputLevels[c] = static_cast<std::uint8_t>(std::clamp(std::nearbyint(level), 0.0, 255.0));
+    }
+    Tempor->letValue(ShowMemory[row][ShowFadeTimeColumn]);
+
+    FaderLock = 1;
+    for (int i = 1; i <= 16; ++i) {
+        const int a = ChannelOffset + i, b = ChannelOffset + 16 + i;
+        if (a <= ChannelCount) BancoA[i]->letValue(EditBuffer[a]);
+        if (b <= ChannelCount) BancoB[i]->letValue(EditBuffer[b]);
+    }
+    FaderLock = 0;
+    Label2[24]->setForeColor(QColor(LegendOn));
+    BankReset->setPicture(LampOn);
+}
+
+void Lumivor::BankReset_MouseUp(std::int16_t Button, std::int16_t, float, float) {
+    // Only the left button puts the key back.
+    if (Button != PictureKey::LeftButton || ProgramMode != 1) return;
+    Label2[24]->setForeColor(QColor(LegendOff));
+    BankReset->setPicture(LampOff);
 }

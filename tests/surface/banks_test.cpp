@@ -227,4 +227,49 @@ TEST_F(Banks, ChannelKeysShowTheirChannelState) {
     EXPECT_EQ(w.MemoryA[51], 200);
 }
 
+TEST_F(Banks, LastKeyRecallsTheLastStoredSubmasterInProgrammingMode) {
+    singlePreset();
+    w.ProgramMode = 1;
+    w.BankReset->setPicture(LampFlash);
+    w.BankReset_MouseDown(1, 0, 0, 0);
+    EXPECT_EQ(w.BankReset->Picture(), LampFlash) << "nothing stored yet: not even the lamp";
+
+    // Stored: page 2, submaster 5, channel 1 at full, channel 20 at 100, 12 s.
+    const int row = 24 + 5;
+    w.ShowMemory[row][1] = 255;
+    w.ShowMemory[row][20] = 100;
+    w.ShowMemory[row][ShowFadeTimeColumn] = 12;
+    w.LastStoredPage = 2;
+    w.LastStoredSub = 5;
+    w.GrandMaster = 128;
+    w.BankReset_MouseDown(2, 0, 0, 0); // any button recalls
+    EXPECT_EQ(w.OutputLevels[1], 128);
+    EXPECT_EQ(w.OutputLevels[20], 50); // 100 x 128 / 255 = 50.2
+    EXPECT_EQ(w.OutputLevels[2], 0);
+    EXPECT_EQ(w.EditBuffer[1], 0);
+    EXPECT_EQ(w.EditBuffer[20], 155);
+    EXPECT_EQ(w.BancoA[1]->Value(), 0);
+    EXPECT_EQ(w.BancoB[4]->Value(), 155);
+    EXPECT_EQ(w.Tempor->Value(), 12);
+    EXPECT_EQ(w.FadeTime, 12) << "the fade-time fader's handler ran";
+    EXPECT_EQ(w.SubMix[1], 0) << "the faders moved under FaderLock";
+    EXPECT_EQ(w.FaderLock, 0);
+    EXPECT_EQ(w.BankReset->Picture(), LampOn);
+    EXPECT_EQ(fore(w.Label2[24]), Orange);
+
+    // Only the left button's release puts the key back.
+    w.BankReset_MouseUp(2, 0, 0, 0);
+    EXPECT_EQ(w.BankReset->Picture(), LampOn);
+    w.BankReset_MouseUp(1, 0, 0, 0);
+    EXPECT_EQ(w.BankReset->Picture(), LampOff);
+    EXPECT_EQ(fore(w.Label2[24]), Grey);
+
+    // Outside programming mode the key does nothing.
+    w.ProgramMode = 0;
+    w.OutputLevels[1] = 0;
+    w.BankReset_MouseDown(1, 0, 0, 0);
+    EXPECT_EQ(w.OutputLevels[1], 0);
+    EXPECT_EQ(w.BankReset->Picture(), LampOff);
+}
+
 } // namespace
