@@ -6,6 +6,7 @@
 #include "console/lumivor.h"
 #include "fader/scroller.h"
 #include "output/opendmx.h"
+#include "output/procodec.h"
 #include "output/prod2xx.h"
 #include "platform/hirestimer.h"
 #include "platform/k8062.h"
@@ -190,8 +191,9 @@ void Lumivor::USB2_Click() {
     if (Scelta == SceltaVelleman) platform::StopDevice();
     if (Scelta == SceltaOpenDmx) OpenDmxClose();
 
+    // Device 0, output label 6, the port not left open unchecked.
     DMXUSBPRO_Driver* first = proDriver(*this, 0, true);
-    first->InitPro(0, 6, false);
+    first->InitPro(0, pro::LABEL_DMX_OUT, false);
     if (first->IsOpen()) Selected_Device = 0;
 
     DMXUSBPRO_Driver* selected = proDriver(*this, Selected_Device, true);
