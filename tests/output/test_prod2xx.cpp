@@ -8,6 +8,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -54,9 +55,13 @@ struct ProD2xx : ::testing::Test {
 };
 
 Bytes outputMessage(const Bytes& data513) {
-    Bytes m = {0x7E, 0x06, 0x01, 0x02};
-    m.insert(m.end(), data513.begin(), data513.end());
-    m.push_back(0xE7);
+    Bytes m(4 + data513.size() + 1);
+    m[0] = 0x7E;
+    m[1] = 0x06;
+    m[2] = 0x01; // 513, low byte first
+    m[3] = 0x02;
+    std::copy(data513.begin(), data513.end(), m.begin() + 4);
+    m.back() = 0xE7;
     return m;
 }
 
