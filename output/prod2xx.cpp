@@ -20,7 +20,8 @@ void show(const QString& text) {
 } // namespace
 
 DMXUSBPRO_Driver::~DMXUSBPRO_Driver() {
-    if (isOpen_) Done();
+    // Also a device held by an opening that failed while told to leave it open.
+    if (handle_ != 0) Done();
 }
 
 std::uint8_t DMXUSBPRO_Driver::Get_FPS() const {

@@ -103,6 +103,22 @@ TEST_F(ProD2xx, OpensChecksTheWidgetAndSendsAZeroFrame) {
     EXPECT_GE(sim.clock().now(), 130.0);
 }
 
+TEST_F(ProD2xx, LeavePortOpenSkipsTheCheckAndIsReadyForOutput) {
+    auto& dev = ftdi.bus().addProWidget();
+    DMXUSBPRO_Driver driver;
+
+    EXPECT_TRUE(driver.InitPro(0, 7, true));
+
+    EXPECT_TRUE(driver.IsOpen());
+    EXPECT_EQ(ftdi.bus().callTexts(), Texts(openingCalls.begin(), openingCalls.begin() + 6));
+    std::array<std::uint8_t, 65> levels{};
+    levels[1] = 1;
+    driver.Set_DMX_OUT(levels);
+    ASSERT_EQ(dev.writes().size(), 1u);
+    EXPECT_EQ((Bytes(dev.writes()[0].begin(), dev.writes()[0].begin() + 6)),
+              (Bytes{0x7E, 0x07, 0x01, 0x02, 0x00, 0x01}));
+}
+
 TEST_F(ProD2xx, SetDmxOutSendsSlotsOneToSixtyFourOfTheBuffer) {
     DMXUSBPRO_Driver driver;
     auto& dev = openWidget(driver);
