@@ -8,6 +8,7 @@
 // the period through the refresh fader, as an operator does.
 
 #include "bench/benchservices.h"
+#include "bench/dispatchwatch.h"
 #include "bench/framerecorder.h"
 #include "bench/sections.h"
 #include "bench/stats.h"
@@ -24,10 +25,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bench {
@@ -114,6 +117,9 @@ public:
         console_ = std::make_unique<Lumivor>();
         console_->runHandler("Form_Load", [this] { console_->Form_Load(); });
         console_->show();
+        // Connected after the console's own handlers, so it names the timer whose tick just ran.
+        for (platform::HiResTimer* t : console_->findChildren<platform::HiResTimer*>())
+            QObject::connect(t, &platform::HiResTimer::Timer, [t] { labelDispatch(t->objectName()); });
         QTimer::singleShot(300, &settle_, &QEventLoop::quit);
         settle_.exec();
     }
@@ -161,6 +167,55 @@ private:
     QEventLoop settle_;
     std::unique_ptr<Lumivor> console_;
 };
+
+// ---- Machine noise -------------------------------------------------------------------------------
+
+// One-minute load average of the machine; the goals hold for an idle machine.
+double loadAverage() {
+    double load[1] = {NAN};
+    return getloadavg(load, 1) == 1 ? load[0] : NAN;
+}
+
+// The same production timer with no console around it: what the machine and
+// the timer alone give, to tell the console's share of any lateness apart.
+void measureBareTimer(Report& report, int period, int ticks) {
+    progress("bare timer at " + std::to_string(period) + " ms, no console");
+    std::vector<FrameRecorder::Frame> frames;
+    platform::HiResTimer timer(QStringLiteral("BenchTimer"));
+    QEventLoop loop;
+    QObject::connect(&timer, &platform::HiResTimer::Timer, [&] {
+        frames.push_back({nowMs(), 0});
+        if (static_cast<int>(frames.size()) > ticks) loop.quit();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(static_cast<int>(ticks * period * 1.5 + 1000));
+    timer.setInterval(period);
+    loop.exec();
+    timer.setEnabled(false);
+    const TickStats s = tickStats(frames, period);
+    const std::string name = fmt("bare timer %.0f ms (no console)", period);
+    if (s.ticks < kMinTicks) {
+        report.missing("output tick", name, "only " + std::to_string(s.ticks) + " ticks");
+        return;
+    }
+    report.info("output tick", name + ": mean period", s.mean, "ms",
+                std::to_string(s.ticks) + " ticks; baseline");
+    report.info("output tick", name + ": p99 |period - set|", s.p99Deviation, "ms", "baseline");
+}
+
+// What held the user-interface thread longest while the watch ran.
+void reportDispatches(Report& report, const std::string& phase) {
+    const auto longest = longestDispatches(3);
+    if (longest.empty()) return;
+    std::string others;
+    for (std::size_t i = 1; i < longest.size(); ++i)
+        others += fmt("; %.2f ms (CPU %.2f ms) ", longest[i].ms, longest[i].cpuMs) + longest[i].what;
+    report.info("UI thread", phase + ": longest event", longest[0].ms, "ms",
+                fmt("CPU %.2f ms: ", longest[0].cpuMs) + longest[0].what + others);
+    report.info("UI thread", phase + ": time inside events", dispatchBusyFraction() * 100, "%");
+}
 
 // ---- Idle ticks and idle CPU ------------------------------------------------------------------
 
@@ -378,6 +433,11 @@ void measureFades(Report& report, ConsoleRig& rig, const ConsoleSections& which)
 } // namespace
 
 void measureConsole(Report& report, const ConsoleSections& which) {
+    const double loadBefore = loadAverage();
+    if (which.tick) {
+        measureBareTimer(report, 10, 300);
+        measureBareTimer(report, 40, kMinTicks);
+    }
     progress("starting the console");
     ConsoleRig rig;
     std::string why;
@@ -387,8 +447,19 @@ void measureConsole(Report& report, const ConsoleSections& which) {
         if (which.cpu) report.missing("CPU", "idle and during a fade", why);
         return;
     }
-    if (which.tick || which.cpu) measureIdle(report, rig, which);
-    if (which.tick || which.fade || which.cpu) measureFades(report, rig, which);
+    if (which.tick || which.cpu) {
+        startDispatchWatch();
+        measureIdle(report, rig, which);
+        stopDispatchWatch();
+        reportDispatches(report, "idle");
+    }
+    startDispatchWatch();
+    measureFades(report, rig, which);
+    stopDispatchWatch();
+    reportDispatches(report, "during fades");
+    report.info("machine", "load average (1 min) at the start", loadBefore, "",
+                fmt("at the end %.2f; %.0f cores; the goals are for an idle machine", loadAverage(),
+                    std::thread::hardware_concurrency()));
     const auto boxes = rig.services().messageBoxes().shown().size();
     if (boxes > 0)
         report.info("console", "message boxes shown", static_cast<double>(boxes), "",

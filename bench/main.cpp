@@ -6,12 +6,14 @@
 //
 // Runs offscreen; the whole run takes about two minutes.
 
+#include "bench/dispatchwatch.h"
 #include "bench/sections.h"
 
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -70,6 +72,10 @@ void runSectionInChild(bench::Report& report, const char* program, const char* s
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a private runtime directory; without one it warns on every start.
+    QTemporaryDir runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid())
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
 
     std::set<std::string> only;
     std::string jsonPath;
@@ -96,7 +102,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    QApplication app(argc, argv);
+    bench::BenchApplication app(argc, argv);
     // Children run in other working directories: the program by its full path.
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     auto wanted = [&](const char* name) { return only.empty() || only.count(name) > 0; };

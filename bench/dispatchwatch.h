@@ -1,0 +1,36 @@
+#pragma once
+
+// Times every event the application dispatches from its event loop, so the
+// benchmark can say how long the user-interface thread was held at once and
+// by what: a tick can only be as punctual as the longest event before it.
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+class BenchApplication : public QApplication {
+public:
+    BenchApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+struct Dispatch {
+    double ms;
+    double cpuMs;     // the thread's own CPU time in it: far below ms means the thread was waiting its turn
+    std::string what; // event type and receiver
+};
+
+// Starts a fresh record (only events dispatched from then on count).
+void startDispatchWatch();
+void stopDispatchWatch();
+// The longest dispatches since the start, longest first.
+std::vector<Dispatch> longestDispatches(std::size_t count);
+// Names what the current dispatch ran (a timer's name), for the list.
+void labelDispatch(const QString& label);
+// Share of the watched time that the thread spent inside dispatches.
+double dispatchBusyFraction();
+
+} // namespace bench
