@@ -121,28 +121,105 @@ void Lumivor::EnterSinglePreset() {
 
 void Lumivor::LeaveSinglePreset() {
     if (ChaseState == 1) return;
-    for (int c = 1; c <= ChannelCount; ++c)
-        ChannelState[c] = ChannelFree;
-    if (AssignSub == 1) SottoMast_Click();
-    HiResTimer9->setEnabled(false);
-    HiResTimer10->setEnabled(false);
-    for (int c = 1; c <= ChannelCount; ++c) {
-        MemoryA[c] = 0;
-        PresetA[c] = 0;
-        PresetB[c] = 0;
-        SubMix[c] = 0;
-        PresetMix[c] = 0;
-        FlashSave[c] = 0;
-        EditBuffer[c] = 255;
-        EditBufferB[c] = 255;
-    }
+    // A submaster that is on is released first, with the fade time in force.
+    if (ActiveSubM > 0) SubMCmd_Click(ActiveSubM);
+    Label1->setCaption(QString());
+    Label6->setCaption(QString());
     showMenu(File, false);
     showMenu(Edita, false);
     showMenu(Aud, false);
+    if (SubFlashMode == 1) SubFlash_Click();
+    Tempor->letValue(0);
+    paint(Label2[33], LegendReady);
+    ActiveSubM = 0;
+    for (int i = 1; i <= 16; ++i) {
+        BancoA[i]->letValue(255);
+        BancoB[i]->letValue(255);
+    }
+    HiResTimer9->setEnabled(false);
+    HiResTimer10->setEnabled(false);
+    for (std::int16_t c = 1; c <= ChannelCount; ++c) {
+        PresetA[c] = 0;
+        PresetB[c] = 0;
+        FlashSave[c] = 0;
+        MemoryA[c] = 0;
+        PresetMix[c] = 0;
+        SubMix[c] = 0;
+        EditBuffer[c] = 255;
+        EditBufferB[c] = 255;
+        // Mixed while the channel still has its old state.
+        MixPresets(c);
+        MixMemory(c);
+        for (int row = 577; row <= ShowRecallRow; ++row)
+            ShowMemory[row][c] = 0;
+        ChannelState[c] = ChannelFree;
+    }
+    Edita->menuAction()->setEnabled(false);
+    for (int k = 1; k <= ChaseCount; ++k)
+        paint(Label8[k], LegendReady);
+    Label2[45]->show();
+    Label2[11]->hide();
+
+    if (AssignPan == 1) Pan_Click();
+    if (AssignTilt == 1) Tilt_Click();
+    if (AssignSolo == 1) Solo_Click();
+    if (AssignSub == 1) SottoMast_Click();
+    if (AssignOnOff == 1) OnOffBtn_Click();
+    // The link key refuses once no submaster is selected; its lamp then stays lit.
+    if (AssignSub == 1) SottoMast->setPicture(LampOn);
+    paint(Label2[51], LegendReady);
+    Tempor->letValue(0);
+    for (Legend* l : {Label2[1], Label2[2], Label2[22], Label116, Label2[47], Label2[34], Label7})
+        paint(l, LegendReady);
+
     SinglePresetMode = 0;
+
+    paint(Label2[32], LegendOn);
+    SinglePreset->setPicture(LampOn);
+    Go->setPicture(LampOff);
+    paint(Label2[17], LegendOff);
+    paint(Label2[45], LegendOff);
+    MasterB->letValue(0);
+    for (Legend* l : {Label115, Label2[48], Label3[3], Label3[4], Label2[45]})
+        paint(l, LegendOff);
+    paint(Label2[26], LegendReady);
+
+    SavedXfadeTime = XfadeTime;
+    SavedFadeTime = FadeTime;
+    FadeTime = 0;
+    XfadeTime = 0;
+    Transfer->letValue(LiveMemory);
+    SubFadeFrom = 255 - Transfer->Value();
+    TransferNew->letValue(XfadePosition);
+    XfadeFrom = 255 - TransferNew->Value();
+    Go->show();
+    Label2[35]->setCaption(QStringLiteral("B"));
+    for (int c = 1; c <= ChannelCount; ++c) {
+        EditBufferB[c] = 255;
+        PresetB[c] = 0;
+    }
+    XfadeTime = SavedXfadeTime;
+    FadeTime = SavedFadeTime;
+    FaderLock = 0;
+    Label2[35]->setForeColor(QColor(LevelColour(GrandMaster, MemoryFadeB, MasterBLevel)));
+
+    if (XfadeTime == 0) {
+        Transfer->hide();
+        TransferNew->show();
+        paint(Label2[46], LegendOff);
+    } else {
+        Transfer->show();
+        TransferNew->hide();
+        paint(Label2[46], LegendReady);
+    }
+    paint(Label2[42], LegendReady);
     PageChoise[3]->setEnabled(true);
     PageChoise[4]->setEnabled(true);
-    paint(Label3[3], LegendOff);
-    paint(Label3[4], LegendOff);
+    for (int i = 1; i <= SubmasterCount; ++i) {
+        PageBtn[i]->setPicture(LampOff);
+        SubLevels[i] = 255;
+        SubMCmd[i]->setPicture(LampOff);
+        SubOn[i] = 0;
+    }
     PageChoise_Click(1);
 }

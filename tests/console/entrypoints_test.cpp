@@ -7,8 +7,10 @@
 #include "fader/scroller.h"
 #include "platform/simulatedservices.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,42 @@ TEST_F(EntryPoints, SinglePresetEntryRefusesBetweenTheCrossfadeEnds) {
     EXPECT_EQ(console->ActivePage, 1);
     EXPECT_FALSE(console->PageChoise[3]->Enabled());
     EXPECT_EQ(console->Label2[35]->Caption(), QStringLiteral("A"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EntryPoints, LeavingAndReenteringSinglePresetMode) {
+    console->PresetA[3] = 90;
+    console->ChannelState[4] = ChannelOn;
+    console->ShowMemory[578][2] = 7;
+    console->SubLevels[2] = 10;
+    console->LeaveSinglePreset();
+    EXPECT_EQ(console->SinglePresetMode, 0);
+    EXPECT_EQ(console->ActiveSubM, 0);
+    EXPECT_EQ(console->PresetA[3], 0);
+    EXPECT_EQ(console->ChannelState[4], ChannelFree);
+    EXPECT_EQ(console->ShowMemory[578][2], 0);
+    EXPECT_EQ(console->SubLevels[2], 255);
+    EXPECT_EQ(console->Label2[35]->Caption(), QStringLiteral("B"));
+    EXPECT_EQ(console->SinglePreset->Picture(), LampOn);
+    EXPECT_TRUE(console->PageChoise[3]->Enabled());
+    EXPECT_FALSE(console->File->menuAction()->isVisible());
+    EXPECT_FALSE(console->TransferNew->isHidden()); // no A/B time: the manual crossfader shows
+    EXPECT_TRUE(console->Transfer->isHidden());
+    EXPECT_EQ(console->Label6->Caption(), QString());
+
+    // Back with an A/B time while the crossfader stands at an end: the time is dropped.
+    console->Tempor->letValue(10);
+    ASSERT_EQ(console->XfadeTime, 10);
+    console->EnterSinglePreset();
+    EXPECT_EQ(console->SinglePresetMode, 1);
+    EXPECT_EQ(console->XfadeTime, 0);
+    EXPECT_TRUE(console->File->menuAction()->isVisible());
+    EXPECT_EQ(console->SinglePreset->Picture(), LampOff);
+    console->LeaveSinglePreset();
+    EXPECT_EQ(console->XfadeTime, 0);
 }
 
 } // namespace
