@@ -10,6 +10,9 @@
 #include <QAction>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 constexpr int ChaseValues = 5;
