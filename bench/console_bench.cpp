@@ -68,15 +68,17 @@ void runFor(FrameRecorder& recorder, double limitMs, const std::function<bool()>
 struct TickStats {
     int ticks = 0;
     double median = NAN, mean = NAN, p99Deviation = NAN;
+    double lateMedian = NAN, lateP99 = NAN; // tick against its own schedule
 };
 
 // Periods between frames sent in [from, to].
 TickStats tickStats(const std::vector<FrameRecorder::Frame>& frames, double period, double from = -INFINITY,
                     double to = INFINITY) {
-    std::vector<double> periods, deviations;
+    std::vector<double> periods, deviations, lateness;
     const FrameRecorder::Frame* last = nullptr;
     for (const auto& f : frames) {
         if (f.ms < from || f.ms > to) continue;
+        if (!std::isnan(f.lateMs)) lateness.push_back(f.lateMs);
         if (last) {
             periods.push_back(f.ms - last->ms);
             deviations.push_back(std::fabs(periods.back() - period));
@@ -89,6 +91,8 @@ TickStats tickStats(const std::vector<FrameRecorder::Frame>& frames, double peri
     s.median = median(periods);
     s.mean = mean(periods);
     s.p99Deviation = percentile(deviations, 99);
+    s.lateMedian = median(lateness);
+    s.lateP99 = percentile(lateness, 99);
     return s;
 }
 
@@ -107,6 +111,9 @@ void reportTicks(Report& report, const std::string& when, double period, const T
                 meanError <= 0.005, std::to_string(s.ticks) + " ticks" + (note.empty() ? "" : "; " + note));
     report.info(section, name + ": median period", s.median, "ms");
     report.goal(section, name + ": p99 |period - set|", s.p99Deviation, "ms", "< 2 ms", s.p99Deviation < 2.0);
+    if (!std::isnan(s.lateP99))
+        report.info(section, name + ": p99 lateness", s.lateP99, "ms",
+                    fmt("tick after its scheduled moment; median %.2f ms", s.lateMedian));
 }
 
 class ConsoleRig {
@@ -117,6 +124,10 @@ public:
         console_ = std::make_unique<Lumivor>();
         console_->runHandler("Form_Load", [this] { console_->Form_Load(); });
         console_->show();
+        // The timer has already moved on to its next deadline when its handler runs.
+        recorder_.setLatenessProbe([t = console_->HiResTimer20] {
+            return platform::productionClock().now() - (t->deadline() - t->interval());
+        });
         // Connected after the console's own handlers, so it names the timer whose tick just ran.
         for (platform::HiResTimer* t : console_->findChildren<platform::HiResTimer*>())
             QObject::connect(t, &platform::HiResTimer::Timer, [t] { labelDispatch(t->objectName()); });
@@ -184,7 +195,8 @@ void measureBareTimer(Report& report, int period, int ticks) {
     platform::HiResTimer timer(QStringLiteral("BenchTimer"));
     QEventLoop loop;
     QObject::connect(&timer, &platform::HiResTimer::Timer, [&] {
-        frames.push_back({nowMs(), 0});
+        frames.push_back(
+            {nowMs(), 0, platform::productionClock().now() - (timer.deadline() - timer.interval())});
         if (static_cast<int>(frames.size()) > ticks) loop.quit();
     });
     QTimer deadline;
@@ -203,6 +215,8 @@ void measureBareTimer(Report& report, int period, int ticks) {
     report.info("output tick", name + ": mean period", s.mean, "ms",
                 std::to_string(s.ticks) + " ticks; baseline");
     report.info("output tick", name + ": p99 |period - set|", s.p99Deviation, "ms", "baseline");
+    report.info("output tick", name + ": p99 lateness", s.lateP99, "ms",
+                fmt("baseline; median %.2f ms", s.lateMedian));
 }
 
 // What held the user-interface thread longest while the watch ran.

@@ -8,7 +8,8 @@ namespace bench {
 
 void FrameRecorder::setData(int32_t channel, int32_t level) {
     if (channel != watched_) return;
-    frames_.push_back({nowMs(), static_cast<std::uint8_t>(std::clamp(level, 0, 255))});
+    frames_.push_back(
+        {nowMs(), static_cast<std::uint8_t>(std::clamp(level, 0, 255)), lateness_ ? lateness_() : NAN});
     if (onFrame_) onFrame_();
 }
 

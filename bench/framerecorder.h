@@ -6,6 +6,7 @@
 
 #include "platform/k8062.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -14,8 +15,9 @@ namespace bench {
 class FrameRecorder : public platform::k8062::Backend {
 public:
     struct Frame {
-        double ms;          // monotonic clock, when the tick began sending
-        std::uint8_t level; // the watched channel's level in this frame
+        double ms;           // monotonic clock, when the tick began sending
+        std::uint8_t level;  // the watched channel's level in this frame
+        double lateMs = NAN; // how long after its scheduled moment the tick ran
     };
 
     FrameRecorder() { platform::k8062::setBackend(this); }
@@ -33,10 +35,13 @@ public:
     int starts() const { return starts_; }
     // Runs after every recorded frame (inside the output tick).
     void setOnFrame(std::function<void()> f) { onFrame_ = std::move(f); }
+    // Tells, inside the tick, how late the tick is against its timer's schedule.
+    void setLatenessProbe(std::function<double()> f) { lateness_ = std::move(f); }
 
 private:
     std::vector<Frame> frames_;
     std::function<void()> onFrame_;
+    std::function<double()> lateness_;
     int watched_ = 1;
     int starts_ = 0;
 };
