@@ -282,6 +282,10 @@ std::string prepareCrossfade(Lumivor& c) {
     };
     if (c.SinglePresetMode == 1) c.runHandler("SinglePreset_Click", [&] { c.SinglePreset_Click(); });
     if (c.SinglePresetMode == 1) {
+        c.runHandler("LeaveSinglePreset", [&] { c.LeaveSinglePreset(); });
+        if (c.SinglePresetMode == 0) direct.push_back("two-preset mode through LeaveSinglePreset");
+    }
+    if (c.SinglePresetMode == 1) {
         c.SinglePresetMode = 0;
         direct.push_back("two-preset mode");
     }
@@ -303,7 +307,7 @@ std::string prepareCrossfade(Lumivor& c) {
     }
     std::string note;
     for (const auto& d : direct)
-        note += (note.empty() ? "set directly (its handler is not built): " : ", ") + d;
+        note += (note.empty() ? "not through its control (handler not built): " : ", ") + d;
     return note;
 }
 
