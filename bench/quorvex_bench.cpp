@@ -11,6 +11,7 @@
 #include "bench/stats.h"
 #include "usbdmx/quorvex.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -57,6 +59,8 @@ public:
     }
     bool ok() const { return fd_ >= 0; }
     std::uint64_t bytes() const { return bytes_.load(); }
+    // CPU time the reader thread itself has used, in milliseconds.
+    double cpuMs() const { return cpuMs_.load(); }
 
 private:
     void run() {
@@ -65,17 +69,29 @@ private:
             const ssize_t n = read(fd_, buf.data(), buf.size());
             if (n > 0) {
                 bytes_ += static_cast<std::uint64_t>(n);
+                if ((++reads_ & 1023) == 0) noteCpu();
                 continue;
             }
             if (n < 0 && errno != EAGAIN && errno != EINTR) break;
             pollfd p{fd_, POLLIN, 0};
             poll(&p, 1, 20);
+            noteCpu();
         }
+    }
+    void noteCpu() {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        auto ms = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+        };
+        cpuMs_ = ms(u.ru_utime) + ms(u.ru_stime);
     }
 
     int fd_ = -1;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> bytes_{0};
+    std::atomic<double> cpuMs_{0};
+    std::uint64_t reads_ = 0;
     std::thread thread_;
 };
 
@@ -140,8 +156,15 @@ void measureQuorvex(Report& report) {
             benchmark::DoNotOptimize(command(4, 512, frame.data()));
         }
     });
-    const double rest = kCountingMs - (nowMs() - t0);
-    if (rest > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(rest));
+    // The rest of the window with this thread asleep: what is left is the
+    // writer's own CPU use (the reader's is taken off).
+    const double restStart = nowMs();
+    const double cpuStart = processCpuMs();
+    const double readerStart = reader.cpuMs();
+    const double rest = std::max(500.0, kCountingMs - (restStart - t0));
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(rest));
+    const double writerPercent =
+        ((processCpuMs() - cpuStart) - (reader.cpuMs() - readerStart)) / (nowMs() - restStart) * 100.0;
     const double seconds = (nowMs() - t0) / 1000.0;
     const double frames = static_cast<double>(reader.bytes() - b0) / kFrameBytes;
 
@@ -155,6 +178,8 @@ void measureQuorvex(Report& report) {
                     "592-byte frames; the writer never paces itself");
     else
         report.missing(section, "writer frames to a drained FIFO", "no frame reached the FIFO");
+    report.info(section, "writer thread CPU meanwhile", writerPercent, "% of a core",
+                "it writes back to back; a real device paces it by how fast it takes frames");
     // The library stays loaded: its writer runs until the process ends.
 }
 
