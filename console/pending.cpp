@@ -27,20 +27,12 @@ void Lumivor::Informa_Click() {}
 
 // ---- Submaster fade ramp, seconds counter, pause ---------------------------------------------------------
 
-void Lumivor::StartSubTransition() {}
-void Lumivor::FadeSub() {}
-void Lumivor::HiResTimer1_Timer() {}
-void Lumivor::HiResTimer3_Timer() {}
-void Lumivor::PauseBtn_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::PauseBtn_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 
 // ---- Fade time -------------------------------------------------------------------------------------------
 
 
 // ---- Masters and blackout --------------------------------------------------------------------------------
 
-void Lumivor::BlOutBtn_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::BlOutBtn_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 
 // ---- Single-preset and two-preset modes, bank reset keys -------------------------------------------------
 

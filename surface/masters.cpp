@@ -4,14 +4,9 @@
 #include "console/lumivor.h"
 #include "fader/scroller.h"
 #include "surface/crossfade.h"
+#include "surface/fadelock.h"
 
 namespace {
-
-// A timed fade owns the output: the grand master waits until it has ended.
-bool timedFadeRunning(const ConsoleState& s) {
-    return ((s.SubFadeRunning == 1 || s.ChaseState == 1) && s.FadeTime > 0) ||
-           (s.XfadeRunning == 1 && s.XfadeTime > 0);
-}
 
 bool masterInputRefused(const ConsoleState& s) {
     return s.FaderLock == 1 || s.BusyLock == 1 || (s.ChaseState == 1 && s.FadeTime > 0);
@@ -29,7 +24,8 @@ void paintLetter(Legend* letter, std::int32_t a, std::int32_t b, std::int32_t c)
 } // namespace
 
 void Lumivor::Master_Scroll() {
-    if (timedFadeRunning(*this) || Blackout != 0) return;
+    // A timed fade owns the output, and blackout holds the level: both wait.
+    if (TimedFadeRunning(*this) || Blackout != 0) return;
     GrandMaster = 255 - Master->Value();
     MasterHold = GrandMaster;
     ShowLevelReadout(GrandMaster, QStringLiteral("GND"));
