@@ -9,15 +9,12 @@
 
 // ---- Legends, blinker, synchroniser ----------------------------------------------------------------------
 
-void Lumivor::HiResTimer2_Timer() {}
-void Lumivor::HiResTimer14_Timer() {}
 
 // ---- DMX monitor, readouts and view options --------------------------------------------------------------
 
 
 // ---- About box -------------------------------------------------------------------------------------------
 
-void Lumivor::Informa_Click() {}
 
 // ---- Preset banks, channel groups, bank recall -----------------------------------------------------------
 
@@ -40,42 +37,12 @@ void Lumivor::SinglePreset_Click() {}
 
 // ---- Channel keys, key modes, flash and solo -------------------------------------------------------------
 
-void Lumivor::AllLight_Click(std::int16_t Index) {}
-void Lumivor::AllLight_MouseDown(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
-                                 float Y) {}
-void Lumivor::AllLight_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
-                               float Y) {}
-void Lumivor::OnOffBtn_Click() {}
-void Lumivor::Pan_Click() {}
-void Lumivor::Tilt_Click() {}
-void Lumivor::Solo_Click() {}
-void Lumivor::SottoMast_Click() {}
-void Lumivor::KeyOnOffWide(std::int16_t Index) {}
-void Lumivor::KeySubAssign(std::int16_t Index) {}
-void Lumivor::KeyOnOff(std::int16_t Index) {}
-void Lumivor::KeyOnOffB(std::int16_t Index) {}
 
 // ---- Joystick pan and tilt -------------------------------------------------------------------------------
 
-void Lumivor::KeyPanWide(std::int16_t Index) {}
-void Lumivor::KeyTiltWide(std::int16_t Index) {}
-void Lumivor::KeyPan(std::int16_t Index) {}
-void Lumivor::KeyTilt(std::int16_t Index) {}
-void Lumivor::KeyPanB(std::int16_t Index) {}
-void Lumivor::KeyTiltB(std::int16_t Index) {}
-void Lumivor::HiResTimer9_Timer() {}
-void Lumivor::HiResTimer10_Timer() {}
-std::int32_t Lumivor::JoyCount(bool OnlyPresent) {
-    return 0;
-}
-void Lumivor::JoyGetMax(std::int16_t id, JoyRecord& rec, bool& ok) {}
-void Lumivor::JoyGetMin(std::int16_t id, JoyRecord& rec, bool& ok) {}
-void Lumivor::JoyReadPos(std::int16_t id, JoyRecord& rec, bool& ok) {}
 
 // ---- Mouse wheel over the faders -------------------------------------------------------------------------
 
-void Lumivor::WheelCatcher1_MouseWheel(std::int32_t Keys, std::int32_t Rotation, std::int32_t X,
-                                       std::int32_t Y, std::int32_t Reserved) {}
 
 // ---- Submaster recall and faders -------------------------------------------------------------------------
 
