@@ -125,6 +125,8 @@ public:
         console_->runHandler("Form_Load", [this] { console_->Form_Load(); });
         console_->show();
         // The timer has already moved on to its next deadline when its handler runs.
+        // (A tick more than a whole period late restarts the schedule and reads 0
+        // here; the period figures still show it.)
         recorder_.setLatenessProbe([t = console_->HiResTimer20] {
             return platform::productionClock().now() - (t->deadline() - t->interval());
         });
