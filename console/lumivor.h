@@ -27,6 +27,7 @@ class PictureKey;
 class Legend;
 class WheelCatcher;
 class RitardiPar;
+class Informazioni;
 namespace platform {
 class HiResTimer;
 class SerialPort;
@@ -136,6 +137,8 @@ public:
 
     // ---- About box ------------------------------------------------------------
     void Informa_Click();
+    // The About box while it is open.
+    QPointer<Informazioni> InformazioniForm;
 
     // ---- Output tick, interface selection, refresh rate ----------------------
     void HiResTimer20_Timer();

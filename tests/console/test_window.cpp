@@ -541,8 +541,9 @@ TEST_F(Window, WheelOverAFaderReportsRotationAndTwips) {
     EXPECT_LE(x, 1620);
     EXPECT_GE(y, 210);
     EXPECT_LE(y, 2685);
-    // The fader itself does not scroll: the wheel belongs to the console.
-    EXPECT_EQ(fader->Value(), 255);
+    // The fader does not scroll by itself: the console moves it by the rotation counts
+    // (255 - 2 + 1 - 1).
+    EXPECT_EQ(fader->Value(), 253);
 }
 
 // ---- Public variables ---------------------------------------------------------------------------

@@ -114,6 +114,9 @@ TEST_F(FadeTime, FlashModeAndMusicChaseHoldTheSubmasterTime) {
 
 TEST_F(FadeTime, ANewTimeDuringAFadeChangesTheStepFromTheNextTick) {
     twoPreset();
+    // The fader synchroniser keeps the manual crossfader on the fade's position, between
+    // its ends, where this handler refuses a new A/B time; this is about the handler alone.
+    w.HiResTimer14->setEnabled(false);
     w.Tempor->letValue(1);
     int ticks = 0;
     QObject::connect(w.HiResTimer11, &platform::HiResTimer::Timer, [&] {
