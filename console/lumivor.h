@@ -311,6 +311,8 @@ public:
     void ChaseBtn_MouseDown(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X, float Y);
     void ChaseBtn_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X, float Y);
     void ChaseTimer_Timer();
+    // A submaster key clicked while a chase's begin or end is being picked.
+    void ChasePickSub(std::int16_t Index);
     void Rate_Scroll();
     void SSCommand3_Click();
     void SSCommand4_Click();

@@ -89,6 +89,7 @@ void Lumivor::ChaseBtn_MouseDown(std::int16_t Index, std::int16_t Button, std::i
 void Lumivor::ChaseBtn_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
                                float Y) {}
 void Lumivor::ChaseTimer_Timer() {}
+void Lumivor::ChasePickSub(std::int16_t Index) {}
 void Lumivor::SSCommand3_Click() {}
 void Lumivor::SSCommand4_Click() {}
 
