@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -28,6 +29,8 @@ class Legend;
 class WheelCatcher;
 class RitardiPar;
 class Informazioni;
+class frmSpectrum;
+class Analyser;
 namespace platform {
 class HiResTimer;
 class SerialPort;
@@ -322,6 +325,19 @@ public:
     void AudioEnable_Click();
     void AudioEnable2_Click();
     void MusiChase();
+
+    // ---- Sound-to-light analyser ----------------------------------------------------------------
+    // Loads the analyser window and shows it, not modal; its opening shows the trigger settings,
+    // sets AudioOn, starts the audio of ModoAudio and the 25 ms tick. Returns false when the audio
+    // layer is of the wrong version: the program is then ending and the caller returns at once.
+    bool LoadSpectrum();
+    // Closes the analyser window if it is loaded, running its closing steps.
+    void UnloadSpectrum();
+    // The analyser window while it is loaded.
+    QPointer<frmSpectrum> frmSpectrumForm;
+    // The analyser's own state (channel, band, threshold, picture); it outlives the window.
+    Analyser& analyser();
+    std::shared_ptr<Analyser> AnalyserState;
 
     // ---- Submaster editor ---------------------------------------------------------------------
     void Editasub_Click();
