@@ -314,11 +314,17 @@ public:
     void ChaseBtn_MouseDown(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X, float Y);
     void ChaseBtn_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X, float Y);
     void ChaseTimer_Timer();
-    // A submaster key clicked while a chase's begin or end is being picked.
-    void ChasePickSub(std::int16_t Index);
     void Rate_Scroll();
     void SSCommand3_Click();
     void SSCommand4_Click();
+    // While a chase's begin or end is being picked (ChaseState 3 or 2), the page
+    // and submaster key handlers hand their click here instead of acting.
+    void ChasePickPage(std::int16_t Page);
+    void ChasePickSub(std::int16_t Sub);
+    // One step of chase ChaseNumb: the next (page, submaster) of its range,
+    // selecting the page when the step crosses into it; the timer and the
+    // music chase both step with it.
+    void AdvanceChase();
 
     // ---- Music chase and audio source ---------------------------------------------------------
     void SSCommand10_Click();

@@ -84,14 +84,6 @@ void Lumivor::MDelete_MouseUp(std::int16_t Button, std::int16_t Shift, float X, 
 
 // ---- Chase keys, stepping and rate -----------------------------------------------------------------------
 
-void Lumivor::ChaseBtn_MouseDown(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
-                                 float Y) {}
-void Lumivor::ChaseBtn_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
-                               float Y) {}
-void Lumivor::ChaseTimer_Timer() {}
-void Lumivor::ChasePickSub(std::int16_t Index) {}
-void Lumivor::SSCommand3_Click() {}
-void Lumivor::SSCommand4_Click() {}
 
 // ---- Music chase and audio source ------------------------------------------------------------------------
 
