@@ -44,24 +44,7 @@ void Lumivor::SinglePreset_Click() {}
 // ---- Mouse wheel over the faders -------------------------------------------------------------------------
 
 
-// ---- Submaster recall and faders -------------------------------------------------------------------------
 
-void Lumivor::SubMCmd_Click(std::int16_t Index) {}
-void Lumivor::FadeInSub() {}
-void Lumivor::ReleaseSub() {}
-void Lumivor::SelectSub(std::int16_t Index) {}
-void Lumivor::SubAll_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::SubAll_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::SubReset_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::SubReset_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-
-// ---- Submaster flash -------------------------------------------------------------------------------------
-
-void Lumivor::SubFlash_Click() {}
-void Lumivor::SubMCmd_MouseDown(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X,
-                                float Y) {}
-void Lumivor::SubMCmd_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X, float Y) {
-}
 
 // ---- Pages, next key, memo time --------------------------------------------------------------------------
 

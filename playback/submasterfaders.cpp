@@ -1,7 +1,11 @@
-// The 24 submaster faders.
+// The 24 submaster faders and the two keys that move them all at once.
 
+#include "console/legend.h"
 #include "console/lumivor.h"
+#include "console/picturekey.h"
 #include "fader/scroller.h"
+
+#include <QColor>
 
 #include <cmath>
 
@@ -30,4 +34,45 @@ void Lumivor::SubM_Scroll(std::int16_t Index) {
         }
     }
     if (SubReadoutMute == 0) ShowLevelReadout(SubLevels[Index], QStringLiteral("S") + QString::number(Index));
+}
+
+namespace {
+
+// "subm all" and "subm reset" act in single-preset mode, with the left
+// button, while no fade, recall or chase holds the desk.
+bool allKeysAct(const ConsoleState& s, std::int16_t Button) {
+    return s.SinglePresetMode == 1 && Button == PictureKey::LeftButton && s.BusyLock != 1 &&
+           s.ChaseState <= 0;
+}
+
+// Each write runs the fader's handler before the next, so the readout ends on
+// the last submaster.
+void pressAllKey(Lumivor& w, PictureKey* key, Legend* legend, int position) {
+    for (int i = 1; i <= SubmasterCount; ++i)
+        w.SubM[i]->letValue(position);
+    key->setPicture(LampOn);
+    legend->setForeColor(QColor(LegendOn));
+}
+
+void releaseAllKey(PictureKey* key, Legend* legend) {
+    key->setPicture(LampOff);
+    legend->setForeColor(QColor(LegendOff));
+}
+
+} // namespace
+
+void Lumivor::SubAll_MouseDown(std::int16_t Button, std::int16_t, float, float) {
+    if (allKeysAct(*this, Button)) pressAllKey(*this, SubAll, Label2[1], 0);
+}
+
+void Lumivor::SubAll_MouseUp(std::int16_t Button, std::int16_t, float, float) {
+    if (allKeysAct(*this, Button)) releaseAllKey(SubAll, Label2[1]);
+}
+
+void Lumivor::SubReset_MouseDown(std::int16_t Button, std::int16_t, float, float) {
+    if (allKeysAct(*this, Button)) pressAllKey(*this, SubReset, Label2[2], 255);
+}
+
+void Lumivor::SubReset_MouseUp(std::int16_t Button, std::int16_t, float, float) {
+    if (allKeysAct(*this, Button)) releaseAllKey(SubReset, Label2[2]);
 }
