@@ -48,22 +48,9 @@ void Lumivor::SinglePreset_Click() {}
 
 // ---- Pages, next key, memo time --------------------------------------------------------------------------
 
-void Lumivor::SelectPage(std::int16_t Index) {}
-void Lumivor::NextBtn_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::NextBtn_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::MemoTime_Click() {}
 
 // ---- Submaster programming -------------------------------------------------------------------------------
 
-void Lumivor::MemoModeBtn_Click() {}
-void Lumivor::Memo_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::Memo_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::MemReset_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::MemReset_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::SSCommand9_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::SSCommand9_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::MDelete_MouseDown(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
-void Lumivor::MDelete_MouseUp(std::int16_t Button, std::int16_t Shift, float X, float Y) {}
 
 // ---- Chase keys, stepping and rate -----------------------------------------------------------------------
 
