@@ -57,9 +57,6 @@ void Lumivor::SinglePreset_Click() {}
 
 // ---- Music chase and audio source ------------------------------------------------------------------------
 
-void Lumivor::SSCommand10_Click() {}
-void Lumivor::AudioEnable2_Click() {}
-void Lumivor::MusiChase() {}
 
 // ---- Submaster editor ------------------------------------------------------------------------------------
 

@@ -11,3 +11,11 @@ void Lumivor::AudioEnable_Click() {
     AudioEnable2->setChecked(false);
     WriteFile();
 }
+
+void Lumivor::AudioEnable2_Click() {
+    ReadChaseFile();
+    ModoAudio = 2;
+    AudioEnable->setChecked(false);
+    AudioEnable2->setChecked(true);
+    WriteFile();
+}
