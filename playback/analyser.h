@@ -27,17 +27,15 @@ public:
     // The 256 colours of the picture: 0 black, i = 1..127 from green (bottom) to red (top).
     static const std::array<QRgb, 256>& Palette();
 
-    // What one tick did.
-    struct Tick {
-        int bar = 0;
-        bool stepped = false;
-        bool noAudioShown = false;
-    };
-    // One tick over a fetched spectrum and level: rebuilds the picture, calls
-    // step once when the bar reaches TriggerThreshold (at that row, before the
-    // rest of the tick), then counts quiet line-in ticks for the warning.
-    Tick UpdateSpectrum(const std::array<float, FftBins>& bins, std::uint32_t level, std::uint8_t modoAudio,
-                        const std::function<void()>& step);
+    // Rebuilds the picture from a fetched spectrum: the bar of SelectedBand,
+    // rows bottom-up, and calls step at the row that equals TriggerThreshold,
+    // so at most once, before the rest of the bar is drawn. Returns the bar
+    // height (-4 for silence, at most 127).
+    int DrawBar(const std::array<float, FftBins>& bins, const std::function<void()>& step);
+    // Counts quiet line-in ticks (level's low 16 bits below 500) and returns
+    // whether this tick prints "NO AUDIO IN": while the count is above 40 with
+    // its bit 4 set, so first at the 48th quiet tick, then 16 ticks off and 16 on.
+    bool CountQuiet(std::uint32_t level, std::uint8_t modoAudio);
 
     // Audio channel the tick analyses; 0 when the last creation failed.
     std::uint32_t AudioChannel = 0;
@@ -48,4 +46,6 @@ public:
     std::int16_t NoAudioTicks = 0;
     // Whether the last tick printed "NO AUDIO IN" over its picture.
     bool NoAudioShown = false;
+    // The source the window's opening started (1 line in, 2 file, 0 none); its closing releases it.
+    std::uint8_t StartedSource = 0;
 };
