@@ -8,8 +8,6 @@
 #include "platform/hirestimer.h"
 #include "platform/messagebox.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr std::int16_t Left = PictureKey::LeftButton;
@@ -97,8 +95,7 @@ void run(Lumivor& w, std::int16_t i, bool full) {
     paint(w.Label2[26], LegendLocked);
     w.ChaseTimer->setEnabled(true);
     if (full) {
-        // The chase file is taken as read; the fader refuses a rate outside its range.
-        if (w.AudioGo != 1) w.Rate->letValue(std::clamp<int>(w.ChaseRate[i], 1, 255));
+        if (w.AudioGo != 1) w.Rate->letValue(w.ChaseRate[i]);
         if (w.AudioOn != 1) rateLegend(w);
     }
     paint(w.Label8[i], LegendOn);
@@ -318,7 +315,6 @@ void Lumivor::ChasePickSub(std::int16_t Sub) {
     ChaseEndSubSet[n] = 1;
     for (int k = 1; k <= SubmasterCount; ++k)
         if (k != Sub && k != ChaseBeginSub[n]) SubMCmd[k]->setPicture(LampOff);
-    // Widened, so pages read unchecked from the chase file cannot overflow.
     const std::int32_t end = (ChaseEndPage[n] - 1) * 24 + ChaseEndSub[n];
     const std::int32_t begin = (ChaseBeginPage[n] - 1) * 24 + ChaseBeginSub[n];
     if (end > begin)

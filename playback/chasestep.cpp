@@ -21,8 +21,7 @@ void Lumivor::AdvanceChase() {
     if (!isChase(n)) return;
     std::int16_t p = AdvancePage;
     std::int16_t s = ChaseStep[n];
-    // The chase file is taken as read, so a page outside 1..24 can turn up
-    // here; it moves the stepping but never reaches the page keys.
+    // After a console reset the stepping stands on page 0 until it crosses into page 1.
     if (p < ChaseEndPage[n]) {
         if (s < 25) ++s;
         if (s == 25) {
