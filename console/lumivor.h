@@ -31,6 +31,7 @@ class RitardiPar;
 class Informazioni;
 class frmSpectrum;
 class Analyser;
+class SubEdit;
 namespace platform {
 class HiResTimer;
 class SerialPort;
@@ -347,6 +348,8 @@ public:
 
     // ---- Submaster editor ---------------------------------------------------------------------
     void Editasub_Click();
+    // The submaster editor while it is open.
+    QPointer<SubEdit> SubEditForm;
 
     // ---- Controls ------------------------------------------------------------------------------
     // Faders.

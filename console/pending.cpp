@@ -60,4 +60,3 @@ void Lumivor::SinglePreset_Click() {}
 
 // ---- Submaster editor ------------------------------------------------------------------------------------
 
-void Lumivor::Editasub_Click() {}
