@@ -264,9 +264,12 @@ void SubEdit::Form_Load() {
     ClosedByButton = 0;
     EditorPage = std::clamp<std::int16_t>(console_.ActivePage, 1, PageCount);
     EditorSub = console_.ActiveSubM >= 1 && console_.ActiveSubM <= SubmasterCount ? console_.ActiveSubM : 1;
-    Combo1->setCurrentIndex(EditorPage - 1);
+    // Picked as by the operator; the page's pick reads the submaster list too, so
+    // both items are chosen from the fields as they stand now.
+    const int page = EditorPage, sub = EditorSub;
+    Combo1->setCurrentIndex(page - 1);
     Combo1_Click();
-    Combo2->setCurrentIndex(EditorSub - 1);
+    Combo2->setCurrentIndex(sub - 1);
     Combo2_Click();
     Command1_Click();
 }
