@@ -42,8 +42,9 @@ void Lumivor::SSCommand10_Click() {
     }
     if (AudioGo != 1) return;
 
-    // The operator may have closed the analyser already.
-    if (AudioOn == 1) UnloadSpectrum();
+    // Closes the analyser unless the operator already did; also when a
+    // console reset cleared AudioOn while the window stayed open.
+    UnloadSpectrum();
     paint(Label2[42], LegendOff);
     SSCommand10->setPicture(LampOff);
     for (int k = 1; k <= ChaseCount; ++k) {

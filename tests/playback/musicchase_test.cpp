@@ -4,6 +4,7 @@
 #include "chase_desk.h"
 
 #include "platform/audio_sim.h"
+#include "playback/spectrumwindow.h"
 
 #include <QAction>
 #include <QFile>
@@ -176,4 +177,13 @@ TEST_F(MusicDesk, AudioMenuItemsChooseTheSourceAndRereadTheChases) {
         ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
         EXPECT_EQ(settings.readAll().split(',').value(10).trimmed(), QByteArray::number(c.modo));
     }
+}
+
+TEST_F(MusicDesk, OffClosesTheAnalyserLeftOpenByAConsoleReset) {
+    w.SSCommand10_Click();
+    ASSERT_TRUE(w.frmSpectrumForm && w.frmSpectrumForm->isLoaded());
+    w.AudioOn = 0; // as the console reset leaves it
+    w.SSCommand10_Click();
+    EXPECT_EQ(w.AudioGo, 0);
+    EXPECT_FALSE(w.frmSpectrumForm && w.frmSpectrumForm->isLoaded());
 }
