@@ -212,3 +212,15 @@ TEST_F(ChaseDesk, WithTheAnalyserOpenRightIsIgnoredAndLeftRestarts) {
     EXPECT_EQ(w.ChaseStep[1], 2);
     EXPECT_EQ(w.AdvancePage, 1);
 }
+
+TEST_F(ChaseDesk, PressDuringTheFadeOfAStepIsRefused) {
+    define(1, 1, 2, 1, 3);
+    press(1, Left);
+    // As inside the timed recall of a step: the stop would start a second recall.
+    w.SubFadeRunning = 1;
+    w.BusyLock = 1;
+    w.ChaseBtn_MouseDown(1, Left, 0, 1, 1);
+    EXPECT_EQ(face(1), FrameRefused);
+    EXPECT_EQ(w.ChaseState, 1);
+    EXPECT_TRUE(w.ChaseTimer->isEnabled());
+}
