@@ -36,6 +36,10 @@ void setBackend(Backend* replacement) {
     installed.store(replacement);
 }
 
+Backend* installedBackend() {
+    return installed.load();
+}
+
 } // namespace joystick
 
 std::uint32_t joyGetNumDevs() {

@@ -81,6 +81,8 @@ public:
 // Linux joysticks; the caller keeps ownership of anything it installs.
 Backend& backend();
 void setBackend(Backend* replacement);
+// The backend set by setBackend, or nullptr for the Linux one.
+Backend* installedBackend();
 
 } // namespace joystick
 } // namespace platform

@@ -63,14 +63,19 @@ private:
 // to the Linux joysticks.
 class ScopedSimulation {
 public:
-    explicit ScopedSimulation(std::uint32_t slotCount = 16) : sticks_(slotCount) { setBackend(&sticks_); }
-    ~ScopedSimulation() { setBackend(nullptr); }
+    // Nests: the backend in force before is put back at the end.
+    explicit ScopedSimulation(std::uint32_t slotCount = 16)
+        : sticks_(slotCount), previous_(installedBackend()) {
+        setBackend(&sticks_);
+    }
+    ~ScopedSimulation() { setBackend(previous_); }
     ScopedSimulation(const ScopedSimulation&) = delete;
     ScopedSimulation& operator=(const ScopedSimulation&) = delete;
     SimulatedJoysticks& sticks() { return sticks_; }
 
 private:
     SimulatedJoysticks sticks_;
+    Backend* previous_;
 };
 
 } // namespace platform::joystick

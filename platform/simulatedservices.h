@@ -13,6 +13,7 @@
 #include "platform/eventpump.h"
 #include "platform/filedialog.h"
 #include "platform/hirestimer.h"
+#include "platform/joystick_sim.h"
 #include "platform/messagebox.h"
 #include "platform/program.h"
 #include "platform/services.h"
@@ -52,6 +53,8 @@ public:
     SimulatedMessageBoxes& messageBoxes() { return messageBoxes_; }
     SimulatedFileDialogs& fileDialogs() { return fileDialogs_; }
     SimulatedProgram& program() { return program_; }
+    // No joystick is plugged in until a test plugs one, whatever the machine has.
+    joystick::SimulatedJoysticks& joysticks() { return joysticks_.sticks(); }
     // The temporary directory the test starts in (removed at the end).
     QString workDir() const;
 
@@ -62,6 +65,7 @@ private:
     SimulatedMessageBoxes messageBoxes_;
     SimulatedFileDialogs fileDialogs_;
     SimulatedProgram program_;
+    joystick::ScopedSimulation joysticks_;
     std::unique_ptr<QTemporaryDir> tempDir_;
     QString previousDir_;
     Services set_;
