@@ -8,6 +8,7 @@
 #include "console/picturekey.h"
 #include "platform/hirestimer.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/printers.h"
 
 #include <QApplication>
 #include <QColor>
@@ -43,7 +44,3 @@ struct ConsoleDesk : ::testing::Test {
 };
 
 } // namespace consoletest
-
-inline std::ostream& operator<<(std::ostream& os, const QColor& c) {
-    return os << "RGB(" << c.red() << "," << c.green() << "," << c.blue() << ")";
-}

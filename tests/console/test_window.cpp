@@ -9,6 +9,7 @@
 #include "console/wheelcatcher.h"
 #include "fader/scroller.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/printers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,11 +27,6 @@
 #include <ostream>
 #include <set>
 #include <stdexcept>
-
-// Names in failure messages.
-inline std::ostream& operator<<(std::ostream& os, const QString& s) {
-    return os << s.toStdString();
-}
 
 namespace {
 

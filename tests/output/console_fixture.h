@@ -14,6 +14,7 @@
 #include "platform/out32_sim.h"
 #include "platform/serialport_sim.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/printers.h"
 
 #include <QApplication>
 #include <QFile>
@@ -28,10 +29,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <vector>
-
-inline std::ostream& operator<<(std::ostream& os, const QString& s) {
-    return os << s.toStdString();
-}
 
 namespace testing_output {
 

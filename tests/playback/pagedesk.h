@@ -11,6 +11,7 @@
 #include "platform/hirestimer.h"
 #include "platform/joystick_sim.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/printers.h"
 
 #include <QColor>
 #include <QString>
@@ -67,11 +68,3 @@ struct PageDesk : ::testing::Test {
 };
 
 } // namespace pagetest
-
-inline std::ostream& operator<<(std::ostream& os, const QString& s) {
-    return os << s.toStdString();
-}
-
-inline std::ostream& operator<<(std::ostream& os, const QColor& c) {
-    return os << "RGB(" << c.red() << "," << c.green() << "," << c.blue() << ")";
-}

@@ -12,6 +12,7 @@
 #include "playback/analyser.h"
 #include "playback/audiotrigger.h"
 #include "playback/spectrumwindow.h"
+#include "tests/support/printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,10 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-inline std::ostream& operator<<(std::ostream& os, const QString& s) {
-    return os << s.toStdString();
-}
 
 namespace {
 

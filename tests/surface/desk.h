@@ -9,6 +9,7 @@
 #include "fader/scroller.h"
 #include "platform/hirestimer.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/printers.h"
 
 #include <QColor>
 #include <QString>
@@ -17,14 +18,6 @@
 
 #include <memory>
 #include <ostream>
-
-inline std::ostream& operator<<(std::ostream& os, const QString& s) {
-    return os << s.toStdString();
-}
-
-inline std::ostream& operator<<(std::ostream& os, const QColor& c) {
-    return os << "RGB(" << c.red() << "," << c.green() << "," << c.blue() << ")";
-}
 
 struct Desk : ::testing::Test {
     platform::SimulatedServices sim;
