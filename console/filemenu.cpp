@@ -11,7 +11,6 @@
 
 namespace {
 
-const QString EraseQuestion = QStringLiteral("DO YOU REALLY WANT TO ERASE SUBMASTERS' MEMORY?");
 const QString ShowFilter = QStringLiteral("Lumivor Show File (*.lvx)|*.lvx|All Files (*.*)|*.*");
 const QString ShowExtension = QStringLiteral(".lvx");
 
@@ -35,29 +34,35 @@ template <typename Steps> void reportingFailures(Steps steps) {
 
 } // namespace
 
+// After the stored submasters are erased with one selected: nothing of them stays on stage or in
+// the edit buffer, and the bank faders go down without their handlers.
+void Lumivor::ClearStageAfterErase() {
+    for (int c = 1; c <= ChannelCount; ++c) {
+        EditBuffer[c] = 255;
+        PresetA[c] = 0;
+        PresetB[c] = 0;
+        FlashSave[c] = 0;
+        MemoryA[c] = 0;
+        PresetMix[c] = 0;
+        SubMix[c] = 0;
+        OutputLevels[c] = 0;
+    }
+    Tempor->letValue(0);
+    FaderLock = 1;
+    for (int i = 1; i <= 16; ++i) {
+        BancoA[i]->letValue(255);
+        BancoB[i]->letValue(255);
+    }
+    FaderLock = 0;
+}
+
 void Lumivor::Resetta_Click() {
     if (platform::MsgBox(EraseQuestion, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation,
                          platform::MsgDefault::Second) != platform::MsgResult::Yes)
         return;
     ClearShowMemory();
     if (ActiveSubM > 0) {
-        for (int c = 1; c <= ChannelCount; ++c) {
-            EditBuffer[c] = 255;
-            PresetA[c] = 0;
-            PresetB[c] = 0;
-            FlashSave[c] = 0;
-            MemoryA[c] = 0;
-            PresetMix[c] = 0;
-            SubMix[c] = 0;
-            OutputLevels[c] = 0;
-        }
-        Tempor->letValue(0);
-        FaderLock = 1;
-        for (int i = 1; i <= 16; ++i) {
-            BancoA[i]->letValue(255);
-            BancoB[i]->letValue(255);
-        }
-        FaderLock = 0;
+        ClearStageAfterErase();
     } else {
         // Each fader's handler takes its channel's preset level to 0.
         for (int i = 1; i <= 16; ++i) {

@@ -35,7 +35,7 @@ class SubEdit;
 namespace platform {
 class HiResTimer;
 class SerialPort;
-}
+} // namespace platform
 
 class Lumivor : public QMainWindow, public ConsoleState {
     Q_OBJECT
@@ -102,6 +102,10 @@ public:
     void LoadShowFile();
     void SaveShowFile();
     void ClearShowMemory();
+    // The question both erase commands ask, and what both do to the stage afterwards.
+    static inline const QString EraseQuestion =
+        QStringLiteral("DO YOU REALLY WANT TO ERASE SUBMASTERS' MEMORY?");
+    void ClearStageAfterErase();
 
     // ---- File menu ------------------------------------------------------------
     void Resetta_Click();

@@ -17,8 +17,6 @@
 
 namespace {
 
-const QString EraseQuestion = QStringLiteral("DO YOU REALLY WANT TO ERASE SUBMASTERS' MEMORY?");
-
 void paint(Legend* legend, QRgb colour) {
     legend->setForeColor(QColor(colour));
 }
@@ -279,23 +277,7 @@ void Lumivor::MDelete_MouseDown(std::int16_t, std::int16_t, float, float) {
                          platform::MsgDefault::Second) == platform::MsgResult::Yes) {
         ClearShowMemory();
         if (ActiveSubM >= 1 && ActiveSubM <= SubmasterCount) SubMCmd[ActiveSubM]->setPicture(LampOn);
-        for (int c = 1; c <= ChannelCount; ++c) {
-            EditBuffer[c] = 255;
-            PresetA[c] = 0;
-            PresetB[c] = 0;
-            FlashSave[c] = 0;
-            MemoryA[c] = 0;
-            PresetMix[c] = 0;
-            SubMix[c] = 0;
-            OutputLevels[c] = 0;
-        }
-        Tempor->letValue(0);
-        FaderLock = 1;
-        for (int i = 1; i <= 16; ++i) {
-            BancoA[i]->letValue(255);
-            BancoB[i]->letValue(255);
-        }
-        FaderLock = 0;
+        ClearStageAfterErase();
         Label2[50]->setCaption(QStringLiteral("none"));
         ShowUnsaved = 1;
     }
