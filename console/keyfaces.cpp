@@ -9,7 +9,7 @@ namespace {
 
 enum class Body { Beige, Grey, Framed, FramedPressed };
 
-struct FaceSpec {
+struct FaceLook {
     Body body;
     QColor lamp;
     bool lit; // a dark lamp is drawn without glow
@@ -21,46 +21,46 @@ const QColor kLampGreen(40, 215, 60);
 const QColor kLampOrange(255, 140, 0);
 const QColor kLampBlue(40, 130, 255);
 
-bool specFor(int face, FaceSpec& spec) {
+bool lookFor(int face, FaceLook& look) {
     switch (face) {
     case ChannelKeySub:
-        spec = {Body::Beige, kLampRed, true};
+        look = {Body::Beige, kLampRed, true};
         return true;
     case ChannelKeyOff:
-        spec = {Body::Beige, kLampDark, false};
+        look = {Body::Beige, kLampDark, false};
         return true;
     case ChannelKeyOn:
-        spec = {Body::Beige, kLampGreen, true};
+        look = {Body::Beige, kLampGreen, true};
         return true;
     case LampOn:
-        spec = {Body::Grey, kLampRed, true};
+        look = {Body::Grey, kLampRed, true};
         return true;
     case LampOff:
-        spec = {Body::Grey, kLampDark, false};
+        look = {Body::Grey, kLampDark, false};
         return true;
     case LampFlash:
-        spec = {Body::Grey, kLampGreen, true};
+        look = {Body::Grey, kLampGreen, true};
         return true;
     case ChannelKeyTilt:
-        spec = {Body::Beige, kLampOrange, true};
+        look = {Body::Beige, kLampOrange, true};
         return true;
     case FrameOn:
-        spec = {Body::Framed, kLampRed, true};
+        look = {Body::Framed, kLampRed, true};
         return true;
     case FrameOff:
-        spec = {Body::Framed, kLampDark, false};
+        look = {Body::Framed, kLampDark, false};
         return true;
     case FrameRun:
-        spec = {Body::Framed, kLampGreen, true};
+        look = {Body::Framed, kLampGreen, true};
         return true;
     case FramePressed:
-        spec = {Body::FramedPressed, kLampRed, true};
+        look = {Body::FramedPressed, kLampRed, true};
         return true;
     case FrameRefused:
-        spec = {Body::FramedPressed, kLampDark, false};
+        look = {Body::FramedPressed, kLampDark, false};
         return true;
     case ChannelKeyPan:
-        spec = {Body::Beige, kLampBlue, true};
+        look = {Body::Beige, kLampBlue, true};
         return true;
     default:
         return false;
@@ -113,8 +113,8 @@ void drawLamp(QPainter& p, const QPoint& topLeft, const QColor& colour, bool lit
 }
 
 QPixmap drawFace(int face) {
-    FaceSpec spec{};
-    if (!specFor(face, spec)) return QPixmap();
+    FaceLook look{};
+    if (!lookFor(face, look)) return QPixmap();
     const QSize size = keyFaceSize(face);
     QPixmap pix(size);
     pix.fill(Qt::transparent);
@@ -123,7 +123,7 @@ QPixmap drawFace(int face) {
     QRect cap(QPoint(0, 0), size);
     QColor base;
     bool sunken = false;
-    switch (spec.body) {
+    switch (look.body) {
     case Body::Beige:
         base = QColor(222, 208, 172);
         break;
@@ -137,21 +137,21 @@ QPixmap drawFace(int face) {
         p.setPen(QColor(96, 96, 100));
         p.drawRect(cap.adjusted(0, 0, -1, -1));
         base = QColor(176, 176, 180);
-        sunken = spec.body == Body::FramedPressed;
+        sunken = look.body == Body::FramedPressed;
         cap = cap.adjusted(3, 3 + (sunken ? 1 : 0), -3, -3 + (sunken ? 1 : 0));
         if (sunken) cap.setBottom(size.height() - 3);
         break;
     }
     drawCap(p, cap, base, sunken);
-    drawLamp(p, cap.topLeft() + QPoint(4, 4), spec.lamp, spec.lit);
+    drawLamp(p, cap.topLeft() + QPoint(4, 4), look.lamp, look.lit);
     return pix;
 }
 
 } // namespace
 
 bool isKeyFace(int face) {
-    FaceSpec spec{};
-    return specFor(face, spec);
+    FaceLook look{};
+    return lookFor(face, look);
 }
 
 QSize keyFaceSize(int face) {
