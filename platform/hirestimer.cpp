@@ -3,8 +3,8 @@
 #include "platform/services.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -12,6 +12,12 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -22,14 +28,29 @@ namespace {
 // inside one second.
 constexpr double DeadlineSlack = 1e-6;
 
+// CLOCK_MONOTONIC in nanoseconds: the clock the timerfd deadlines are set on,
+// so deadlines and wake-ups agree to the nanosecond.
+std::int64_t monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 class MonotonicClock final : public Clock {
 public:
-    MonotonicClock() { elapsed_.start(); }
-    double now() const override { return static_cast<double>(elapsed_.nsecsElapsed()) / 1e6; }
+    MonotonicClock() : originNs_(monotonicNs()) {}
+    double now() const override { return static_cast<double>(monotonicNs() - originNs_) / 1e6; }
     std::unique_ptr<TimerDriver> createDriver(HiResTimer& timer) override;
+    // The absolute CLOCK_MONOTONIC moment of a clock time in milliseconds.
+    timespec toMonotonic(double ms) const {
+        const double ns = std::max(0.0, ms) * 1e6;
+        const std::int64_t abs =
+            originNs_ + static_cast<std::int64_t>(std::min(std::ceil(ns), double(INT64_MAX / 2)));
+        return timespec{static_cast<time_t>(abs / 1'000'000'000), static_cast<long>(abs % 1'000'000'000)};
+    }
 
 private:
-    QElapsedTimer elapsed_;
+    std::int64_t originNs_;
 };
 
 MonotonicClock& monotonicClock() {
@@ -39,28 +60,68 @@ MonotonicClock& monotonicClock() {
 
 } // namespace
 
-// One single-shot precise Qt timer per HiResTimer, armed for the next absolute deadline.
+// One timerfd per HiResTimer, armed on the absolute CLOCK_MONOTONIC deadline
+// and read on the user-interface thread through a socket notifier. A Qt timer
+// counts whole milliseconds, so it served only where no timerfd can be had.
 class ProductionDriver final : public TimerDriver {
 public:
     explicit ProductionDriver(HiResTimer& timer) : timer_(timer) {
-        qtimer_.setSingleShot(true);
-        qtimer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&qtimer_, &QTimer::timeout, &qtimer_, [this] { onTimeout(); });
+        fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (fd_ >= 0) {
+            notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+            QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
+                             [this] { onTimerfd(); });
+        } else {
+            qWarning("HiResTimer %s: no timerfd (%s); ticks are rounded to milliseconds",
+                     qPrintable(timer.objectName()), std::strerror(errno));
+            qtimer_ = std::make_unique<QTimer>();
+            qtimer_->setSingleShot(true);
+            qtimer_->setTimerType(Qt::PreciseTimer);
+            QObject::connect(qtimer_.get(), &QTimer::timeout, qtimer_.get(), [this] { onTimeout(); });
+        }
+    }
+
+    ~ProductionDriver() override {
+        notifier_.reset();
+        if (fd_ >= 0) ::close(fd_);
     }
 
     double now() const override { return monotonicClock().now(); }
 
     void rearm() override {
+        if (fd_ >= 0) {
+            itimerspec spec{};
+            // All zero disarms; a deadline already past fires at once.
+            if (timer_.isActive()) spec.it_value = monotonicClock().toMonotonic(timer_.deadline());
+            if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0)
+                qWarning("HiResTimer %s: timerfd_settime failed: %s", qPrintable(timer_.objectName()),
+                         std::strerror(errno));
+            return;
+        }
         if (!timer_.isActive()) {
-            qtimer_.stop();
+            qtimer_->stop();
             return;
         }
         const double wait = timer_.deadline() - now();
         const int ms = wait <= 0.0 ? 0 : static_cast<int>(std::min(std::ceil(wait), double(INT_MAX)));
-        qtimer_.start(ms);
+        qtimer_->start(ms);
     }
 
 private:
+    void onTimerfd() {
+        std::uint64_t expirations = 0;
+        // Nothing to read: a re-arm since the wake-up was queued cleared it.
+        if (::read(fd_, &expirations, sizeof expirations) != sizeof expirations) return;
+        if (!timer_.isActive()) return;
+        const double n = now();
+        // The deadline moved later after this expiry was queued: wait for it.
+        if (n < timer_.deadline() - DeadlineSlack) {
+            rearm();
+            return;
+        }
+        fire(n);
+    }
+
     void onTimeout() {
         if (!timer_.isActive()) return;
         const double n = now();
@@ -69,6 +130,10 @@ private:
             rearm();
             return;
         }
+        fire(n);
+    }
+
+    void fire(double n) {
         // Nothing may unwind through Qt's event dispatch.
         try {
             timer_.elapse(n);
@@ -80,7 +145,9 @@ private:
     }
 
     HiResTimer& timer_;
-    QTimer qtimer_;
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QTimer> qtimer_;
 };
 
 std::unique_ptr<TimerDriver> MonotonicClock::createDriver(HiResTimer& timer) {

@@ -8,8 +8,8 @@
 // Enabling it, or writing Interval, restarts the period from now.
 //
 // Which clock drives a timer is decided when the timer is constructed: the
-// clock of platform::services() at that moment (production: a precise Qt
-// timer; tests: the VirtualClock of platform::SimulatedServices).
+// clock of platform::services() at that moment (production: a timerfd on
+// CLOCK_MONOTONIC; tests: the VirtualClock of platform::SimulatedServices).
 
 #include <QObject>
 #include <QString>
@@ -40,7 +40,7 @@ public:
     virtual std::unique_ptr<TimerDriver> createDriver(HiResTimer& timer) = 0;
 };
 
-// The production clock: a monotonic clock, timers on Qt::PreciseTimer.
+// The production clock: CLOCK_MONOTONIC, each timer woken by its own timerfd.
 Clock& productionClock();
 
 // A clock that moves only when told to. Due timers fire in time order; timers
