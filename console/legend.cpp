@@ -29,6 +29,7 @@ void Legend::setBackColor(const QColor& colour) {
 }
 
 void Legend::setAlignment(Qt::Alignment alignment) {
+    if (alignment == alignment_) return;
     alignment_ = alignment;
     update();
 }

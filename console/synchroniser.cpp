@@ -185,13 +185,17 @@ void Lumivor::HiResTimer14_Timer() {
 
     // 13. A locked desk holds the bank faders and the A and B masters.
     const bool locked = BusyLock == 1 || (ChaseState == 1 && FadeTime > 0);
+    // Read when used: the fader writes below raise handlers.
+    const auto crossfaderReady = [this, single, two] { return single || (two && XfadeTime > 0); };
     if (!locked) {
         if (XfadeTime == 0) {
             if (two) {
                 Transfer->hide();
                 TransferNew->show();
             }
-            paint(Label2[46], LegendOff);
+            // Step 14 paints it ready again: painting it off in between would
+            // repaint the legend (and the desk behind it) on every idle tick.
+            if (!crossfaderReady()) paint(Label2[46], LegendOff);
         }
     } else {
         FaderLock = 1;
@@ -217,7 +221,7 @@ void Lumivor::HiResTimer14_Timer() {
     }
 
     // 14.
-    if (single || (two && XfadeTime > 0)) paint(Label2[46], LegendReady);
+    if (crossfaderReady()) paint(Label2[46], LegendReady);
 
     // 15. Music chase and submaster flash hold the fade time at 0.
     if (AudioGo == 1 || SubFlashMode == 1) {

@@ -7,6 +7,8 @@
 #include "fader/scroller.h"
 #include "platform/joystick_sim.h"
 
+#include <QEvent>
+
 namespace {
 
 using namespace consoletest;
@@ -186,6 +188,43 @@ TEST_F(Synchroniser, TheCrossfaderThatFitsTheModeIsShown) {
     EXPECT_EQ(w.Transfer->Value(), 255);
     EXPECT_EQ(w.TransferNew->Value(), 255);
     EXPECT_EQ(w.Label2[46]->ForeColor(), Teal);
+}
+
+// Counts the paints a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(Synchroniser, AnIdleTickLeavesTheCrossfaderLegendUnpainted) {
+    w.show();
+    QApplication::processEvents();
+    Legend* legend = w.Label2[46];
+    ASSERT_TRUE(legend->isVisible());
+    tick();
+    QApplication::processEvents();
+    PaintCounter counter;
+    legend->installEventFilter(&counter);
+    for (bool single : {true, false}) {
+        SCOPED_TRACE(single);
+        if (!single) {
+            twoPreset();
+            tick();
+            QApplication::processEvents();
+        }
+        counter.paints = 0;
+        tick();
+        QApplication::processEvents();
+        EXPECT_EQ(counter.paints, 0);
+        EXPECT_EQ(legend->ForeColor(), single ? Teal : Grey);
+    }
+    // The counter sees a real change of colour.
+    legend->setForeColor(Orange);
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
 }
 
 TEST_F(Synchroniser, DuringATimedCrossfadeTheManualCrossfaderFollowsThePosition) {
