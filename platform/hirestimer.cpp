@@ -90,10 +90,10 @@ public:
 
     void rearm() override {
         if (fd_ >= 0) {
-            itimerspec spec{};
+            itimerspec due{};
             // All zero disarms; a deadline already past fires at once.
-            if (timer_.isActive()) spec.it_value = monotonicClock().toMonotonic(timer_.deadline());
-            if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0)
+            if (timer_.isActive()) due.it_value = monotonicClock().toMonotonic(timer_.deadline());
+            if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &due, nullptr) != 0)
                 qWarning("HiResTimer %s: timerfd_settime failed: %s", qPrintable(timer_.objectName()),
                          std::strerror(errno));
             return;
