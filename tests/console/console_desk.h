@@ -8,6 +8,7 @@
 #include "console/picturekey.h"
 #include "platform/hirestimer.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/application.h"
 #include "tests/support/printers.h"
 
 #include <QApplication>
@@ -20,15 +21,6 @@
 #include <ostream>
 
 namespace consoletest {
-
-inline void ensureApplication() {
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_console";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 inline const QColor Grey(188, 188, 188), Teal(0, 128, 128), Orange(255, 127, 0), Red(255, 0, 0);
 

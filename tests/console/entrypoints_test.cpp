@@ -6,6 +6,7 @@
 #include "console/picturekey.h"
 #include "fader/scroller.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/application.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,15 +18,6 @@
 #include <memory>
 
 namespace {
-
-void ensureApplication() {
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_console";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 struct EntryPoints : ::testing::Test {
     static void SetUpTestSuite() { ensureApplication(); }

@@ -6,6 +6,7 @@
 #include "console/lumivor.h"
 #include "console/records.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/application.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,26 +19,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-void ensureApplication() {
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_console";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QByteArray defaultChaseFile() {
     QByteArray b;

@@ -8,6 +8,7 @@
 #include "fader/scroller.h"
 #include "platform/k8062_sim.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/application.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,26 +20,6 @@
 #include <memory>
 
 namespace {
-
-void ensureApplication() {
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_console";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QByteArray chaseFile(int rate) {
     QByteArray b;

@@ -9,6 +9,7 @@
 #include "console/wheelcatcher.h"
 #include "fader/scroller.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/application.h"
 #include "tests/support/printers.h"
 
 #include <QAction>
@@ -29,15 +30,6 @@
 #include <stdexcept>
 
 namespace {
-
-void ensureApplication() {
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_console";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 // A console built on the simulated services, in a fresh working directory, never shown.
 struct Window : ::testing::Test {
