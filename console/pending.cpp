@@ -33,7 +33,6 @@
 
 // ---- Single-preset and two-preset modes, bank reset keys -------------------------------------------------
 
-void Lumivor::SinglePreset_Click() {}
 
 // ---- Channel keys, key modes, flash and solo -------------------------------------------------------------
 

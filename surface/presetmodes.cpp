@@ -23,6 +23,16 @@ void showMenu(QMenu* menu, bool visible) {
 
 } // namespace
 
+// The key switches between the two modes; it is refused while the desk is busy,
+// a chase runs or submasters are being programmed.
+void Lumivor::SinglePreset_Click() {
+    if (BusyLock == 1 || ChaseState != 0 || ProgramMode == 1) return;
+    if (SinglePresetMode == 0)
+        EnterSinglePreset();
+    else if (SinglePresetMode == 1)
+        LeaveSinglePreset();
+}
+
 void Lumivor::EnterSinglePreset() {
     if (BusyLock == 1 || ChaseState == 1 || ProgramMode == 1 || (BankALevel > 0 && BankALevel < 255)) return;
 

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -218,6 +221,34 @@ TEST_F(EntryPoints, LeavingAndReenteringSinglePresetMode) {
     EXPECT_EQ(console->SinglePreset->Picture(), LampOff);
     console->LeaveSinglePreset();
     EXPECT_EQ(console->XfadeTime, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EntryPoints, SinglePresetKeySwitchesModesUnlessTheDeskIsBusy) {
+    ASSERT_EQ(console->SinglePresetMode, 1);
+    // Each guard refuses the switch while it holds.
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> guards = {
+        {"busy", [&](bool on) { console->BusyLock = on ? 1 : 0; }},
+        {"chase running", [&](bool on) { console->ChaseState = on ? 1 : 0; }},
+        {"chase paused", [&](bool on) { console->ChaseState = on ? 2 : 0; }},
+        {"programming", [&](bool on) { console->ProgramMode = on ? 1 : 0; }},
+    };
+    for (const auto& [what, hold] : guards) {
+        SCOPED_TRACE(what);
+        hold(true);
+        emit console->SinglePreset->Click();
+        EXPECT_EQ(console->SinglePresetMode, 1);
+        hold(false);
+    }
+    emit console->SinglePreset->Click();
+    EXPECT_EQ(console->SinglePresetMode, 0);
+    EXPECT_EQ(console->SinglePreset->Picture(), LampOn);
+    emit console->SinglePreset->Click();
+    EXPECT_EQ(console->SinglePresetMode, 1);
+    EXPECT_EQ(console->SinglePreset->Picture(), LampOff);
 }
 
 } // namespace
