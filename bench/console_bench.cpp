@@ -12,7 +12,9 @@
 #include "bench/framerecorder.h"
 #include "bench/sections.h"
 #include "bench/stats.h"
+#include "bench/wakeprobe.h"
 #include "console/lumivor.h"
+#include "console/picturekey.h"
 #include "fader/scroller.h"
 #include "platform/hirestimer.h"
 
@@ -26,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -145,6 +148,9 @@ public:
     Lumivor& console() { return *console_; }
     FrameRecorder& recorder() { return recorder_; }
     BenchServices& services() { return services_; }
+    WakeProbe& probe() { return probe_; }
+    // Process CPU time without the probe's.
+    CpuMeter cpuMeter() { return CpuMeter([this] { return probe_.cpuMs(); }); }
 
     // Chooses the K8062 from its menu item; false (with the reason) when no tick arrives.
     bool selectOutput(std::string& why) {
@@ -174,6 +180,7 @@ public:
 
 private:
     BenchServices services_;
+    WakeProbe probe_;
     QTemporaryDir workDir_;
     QString previousDir_;
     FrameRecorder recorder_;
@@ -221,15 +228,34 @@ void measureBareTimer(Report& report, int period, int ticks) {
                 fmt("baseline; median %.2f ms", s.lateMedian));
 }
 
+// How late a thread that only sleeps woke up over the same stretch: what the
+// machine alone costs every timer, the console's tick included.
+void reportMachineNoise(Report& report, const std::string& phase, WakeProbe& probe) {
+    const std::vector<double> late = probe.take();
+    if (late.empty()) return;
+    const auto over = std::count_if(late.begin(), late.end(), [](double ms) { return ms >= 2.0; });
+    report.info("machine", phase + ": p99 wake-up lateness of an idle thread", percentile(late, 99), "ms",
+                fmt("max %.2f ms; %.0f of ", *std::max_element(late.begin(), late.end()),
+                    static_cast<double>(over)) +
+                    std::to_string(late.size()) + " wake-ups 2 ms or more late");
+}
+
+// Names the moment of a long event for the report ("+12 ms into the 40 ms fade").
+using Placement = std::function<std::string(double atMs)>;
+
 // What held the user-interface thread longest while the watch ran.
-void reportDispatches(Report& report, const std::string& phase) {
+void reportDispatches(Report& report, const std::string& phase, const Placement& place = {}) {
     const auto longest = longestDispatches(3);
     if (longest.empty()) return;
+    auto describe = [&](const Dispatch& d) {
+        std::string s = fmt("CPU %.2f ms", d.cpuMs);
+        if (place) s += ", " + place(d.atMs);
+        return s + ": " + d.what;
+    };
     std::string others;
     for (std::size_t i = 1; i < longest.size(); ++i)
-        others += fmt("; %.2f ms (CPU %.2f ms) ", longest[i].ms, longest[i].cpuMs) + longest[i].what;
-    report.info("UI thread", phase + ": longest event", longest[0].ms, "ms",
-                fmt("CPU %.2f ms: ", longest[0].cpuMs) + longest[0].what + others);
+        others += fmt("; %.2f ms (", longest[i].ms) + describe(longest[i]) + ")";
+    report.info("UI thread", phase + ": longest event", longest[0].ms, "ms", describe(longest[0]) + others);
     report.info("UI thread", phase + ": time inside events", dispatchBusyFraction() * 100, "%");
 }
 
@@ -246,7 +272,7 @@ void measureIdle(Report& report, ConsoleRig& rig, const ConsoleSections& which) 
         runFor(rig.recorder(), 3.0 * period, {});
         rig.recorder().clear();
         const int wanted = std::max(kMinTicks, cpuHere ? static_cast<int>(kCpuWindowMs / period) : 0) + 1;
-        CpuMeter cpu;
+        CpuMeter cpu = rig.cpuMeter();
         runFor(rig.recorder(), wanted * period * 1.5 + 1000,
                [&] { return static_cast<int>(rig.recorder().frames().size()) >= wanted; });
         const double cpuPercent = cpu.percentOfCore();
@@ -269,64 +295,44 @@ struct FadeRun {
     double startMs = 0;    // clock at Go
     double cpuPercent = NAN;
     std::uint8_t from = 0, to = 0;
-    std::string note;
 };
 
-// Two-preset mode, masters full, channel 1: preset A dark, preset B full.
-// Through the controls; what a control does not set yet is set directly and noted.
+// Two-preset mode, masters full, channel 1: preset A dark, preset B full, set
+// through the controls. Empty when the desk is ready, else what did not take.
 std::string prepareCrossfade(Lumivor& c) {
-    std::vector<std::string> direct;
     auto set = [](Scroller* f, int v) {
         try {
             f->letValue(v);
         } catch (const std::exception&) {
         }
     };
-    if (c.SinglePresetMode == 1) c.runHandler("SinglePreset_Click", [&] { c.SinglePreset_Click(); });
-    if (c.SinglePresetMode == 1) {
-        c.runHandler("LeaveSinglePreset", [&] { c.LeaveSinglePreset(); });
-        if (c.SinglePresetMode == 0) direct.push_back("two-preset mode through LeaveSinglePreset");
-    }
-    if (c.SinglePresetMode == 1) {
-        c.SinglePresetMode = 0;
-        direct.push_back("two-preset mode");
-    }
+    if (c.SinglePresetMode == 1) emit c.SinglePreset->Click();
+    if (c.SinglePresetMode != 0) return "the single-preset key did not switch to two-preset mode";
+    // The master faders are upside down: 0 at the top is full.
     set(c.Master, 0);
     set(c.MasterA, 0);
     set(c.MasterB, 0);
-    if (c.GrandMaster != 255 || c.MasterALevel != 255 || c.MasterBLevel != 255) {
-        c.GrandMaster = 255;
-        c.MasterALevel = 255;
-        c.MasterBLevel = 255;
-        direct.push_back("masters");
-    }
+    if (c.GrandMaster != 255 || c.MasterALevel != 255 || c.MasterBLevel != 255)
+        return "the master faders did not bring the masters to full";
     set(c.BancoA[1], 255);
     set(c.BancoB[1], 0);
-    if (c.PresetA[1] != 0 || c.PresetB[1] != 255) {
-        c.PresetA[1] = 0;
-        c.PresetB[1] = 255;
-        direct.push_back("presets");
-    }
-    std::string note;
-    for (const auto& d : direct)
-        note += (note.empty() ? "not through its control (handler not built): " : ", ") + d;
-    return note;
+    if (c.PresetA[1] != 0 || c.PresetB[1] != 255) return "the channel 1 faders did not set presets A and B";
+    return {};
 }
 
 FadeRun runFade(ConsoleRig& rig, int seconds) {
     Lumivor& c = rig.console();
     FadeRun run;
-    run.note = prepareCrossfade(c);
+    run.why = prepareCrossfade(c);
+    if (!run.why.empty()) return run;
     try {
         c.Tempor->letValue(seconds);
     } catch (const std::exception&) {
     }
     const double stepMs = seconds * 1000.0 / 255.0;
     if (c.XfadeTime != seconds || std::fabs(c.HiResTimer11->interval() - stepMs) > 1e-6) {
-        c.XfadeTime = seconds;
-        c.HiResTimer11->setInterval(stepMs);
-        run.note +=
-            std::string(run.note.empty() ? "" : "; ") + "fade time set directly (Tempor_Scroll not built)";
+        run.why = "the fade time fader did not set the A/B time";
+        return run;
     }
     // Go acts only with the crossfader at an end.
     if (c.TransferNew->Value() != 0 && c.TransferNew->Value() != 255) {
@@ -348,7 +354,7 @@ FadeRun runFade(ConsoleRig& rig, int seconds) {
     guard.start(static_cast<int>(run.expectedMs * 1.5 + 2000));
 
     rig.recorder().clear();
-    CpuMeter cpu;
+    CpuMeter cpu = rig.cpuMeter();
     run.startMs = nowMs();
     c.runHandler("Go_Click", [&] { c.Go_Click(); });
     run.goMs = nowMs() - run.startMs;
@@ -378,8 +384,7 @@ void reportFadeAccuracy(Report& report, const FadeRun& run, const std::vector<Fr
     const double error = (run.goMs - run.expectedMs) / run.expectedMs;
     report.goal(section, fmt("%.0f s fade: duration (Go to end)", seconds), run.goMs, "ms",
                 fmt("%.1f ms +-1 %%", run.expectedMs), std::fabs(error) <= 0.01,
-                fmt("%+.2f %% against %.0f x 256/255 s", error * 100, seconds) +
-                    (run.note.empty() ? "" : "; " + run.note));
+                fmt("%+.2f %% against %.0f x 256/255 s", error * 100, seconds));
 
     // The first frame with the end level: the weight reaches it on the 255th step.
     for (const auto& f : frames) {
@@ -408,7 +413,21 @@ void reportFadeAccuracy(Report& report, const FadeRun& run, const std::vector<Fr
     }
 }
 
-void measureFades(Report& report, ConsoleRig& rig, const ConsoleSections& which) {
+// Where a moment falls among the fades that ran.
+struct FadeSpan {
+    int period;
+    double startMs, goMs;
+};
+
+std::string placeAmongFades(const std::vector<FadeSpan>& spans, double atMs) {
+    for (const FadeSpan& f : spans)
+        if (atMs >= f.startMs && atMs <= f.startMs + f.goMs)
+            return fmt("%.0f ms into the fade at a %.0f ms tick (of %.0f ms)", atMs - f.startMs, f.period, f.goMs);
+    return "outside the fades";
+}
+
+std::vector<FadeSpan> measureFades(Report& report, ConsoleRig& rig, const ConsoleSections& which) {
+    std::vector<FadeSpan> spans;
     struct Plan {
         int period;
         int seconds;
@@ -430,6 +449,7 @@ void measureFades(Report& report, ConsoleRig& rig, const ConsoleSections& which)
         rig.setPeriod(plan.period, note);
         runFor(rig.recorder(), 3.0 * plan.period, {});
         const FadeRun run = runFade(rig, plan.seconds);
+        spans.push_back({plan.period, run.startMs, run.goMs});
         const auto frames = rig.recorder().frames();
         if (!run.ran) {
             if (plan.accuracy) report.missing("A/B fade", fmt("%.0f s fade", plan.seconds), run.why);
@@ -442,14 +462,12 @@ void measureFades(Report& report, ConsoleRig& rig, const ConsoleSections& which)
             report.goal("CPU", fmt("during a %.0f s A/B fade, 40 ms tick", plan.seconds), run.cpuPercent,
                         "% of a core", "< 10 %", run.cpuPercent < 10.0, "Go pressed to the fade's end");
         if (which.tick) {
-            std::string n = note;
-            if (!run.note.empty()) n += (n.empty() ? "" : "; ") + run.note;
             reportTicks(report, "during a fade", plan.period,
-                        tickStats(frames, plan.period, run.startMs, run.startMs + run.goMs), n);
+                        tickStats(frames, plan.period, run.startMs, run.startMs + run.goMs), note);
         }
     }
+    return spans;
 }
-
 } // namespace
 
 void measureConsole(Report& report, const ConsoleSections& which) {
@@ -467,16 +485,21 @@ void measureConsole(Report& report, const ConsoleSections& which) {
         if (which.cpu) report.missing("CPU", "idle and during a fade", why);
         return;
     }
+    WakeProbe& probe = rig.probe();
     if (which.tick || which.cpu) {
+        probe.take();
         startDispatchWatch();
         measureIdle(report, rig, which);
         stopDispatchWatch();
         reportDispatches(report, "idle");
+        reportMachineNoise(report, "idle", probe);
     }
+    probe.take();
     startDispatchWatch();
-    measureFades(report, rig, which);
+    const auto spans = measureFades(report, rig, which);
     stopDispatchWatch();
-    reportDispatches(report, "during fades");
+    reportDispatches(report, "during fades", [&spans](double at) { return placeAmongFades(spans, at); });
+    reportMachineNoise(report, "during fades", probe);
     report.info("machine", "load average (1 min) at the start", loadBefore, "",
                 fmt("at the end %.2f; %.0f cores; the goals are for an idle machine", loadAverage(),
                     std::thread::hardware_concurrency()));

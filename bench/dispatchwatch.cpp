@@ -76,7 +76,7 @@ bool BenchApplication::notify(QObject* receiver, QEvent* event) {
         if (w.longest.size() < kKept || ms > w.longest.back().ms) {
             std::string what = describe(type, receiverClass, receiverName);
             if (!w.label.isEmpty()) what += " (" + w.label.toStdString() + ")";
-            w.longest.push_back({ms, cpuMs, what});
+            w.longest.push_back({t0, ms, cpuMs, what});
             std::sort(w.longest.begin(), w.longest.end(), [](auto& a, auto& b) { return a.ms > b.ms; });
             if (w.longest.size() > kKept) w.longest.pop_back();
         }

@@ -18,6 +18,7 @@ public:
 };
 
 struct Dispatch {
+    double atMs;      // when it started (nowMs)
     double ms;
     double cpuMs;     // the thread's own CPU time in it: far below ms means the thread was waiting its turn
     std::string what; // event type and receiver

@@ -41,7 +41,7 @@ double processCpuMs() {
 
 double CpuMeter::percentOfCore() const {
     const double wall = wallMs();
-    return wall > 0 ? (processCpuMs() - cpu0_) / wall * 100.0 : NAN;
+    return wall > 0 ? (cpuMs() - cpu0_) / wall * 100.0 : NAN;
 }
 
 } // namespace bench

@@ -2,6 +2,8 @@
 
 // Small statistics over samples and the process's CPU clock.
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -17,14 +19,19 @@ double nowMs();
 // User plus system CPU time of the whole process (all threads), in milliseconds.
 double processCpuMs();
 
-// CPU use over a stretch of wall time, as a percentage of one core.
+// CPU use over a stretch of wall time, as a percentage of one core; the
+// CPU time of the benchmark's own helpers (excluded) does not count.
 class CpuMeter {
 public:
-    CpuMeter() : wall0_(nowMs()), cpu0_(processCpuMs()) {}
+    explicit CpuMeter(std::function<double()> excludedCpuMs = {})
+        : excluded_(std::move(excludedCpuMs)), wall0_(nowMs()), cpu0_(cpuMs()) {}
     double wallMs() const { return nowMs() - wall0_; }
     double percentOfCore() const;
 
 private:
+    double cpuMs() const { return processCpuMs() - (excluded_ ? excluded_() : 0.0); }
+
+    std::function<double()> excluded_;
     double wall0_;
     double cpu0_;
 };
