@@ -35,9 +35,11 @@ void Lumivor::LabelsOn() {
     if (single) paint(Label2[51], LegendLocked);
     paint(Label2[57], LegendLocked);
     paint(Label2[29], LegendLocked);
-    // Asked once for each legend: the joystick may come or go in between.
-    if (JoyCount() == 1) paint(Label2[30], LegendLocked);
-    if (JoyCount() == 1) paint(Label2[59], LegendLocked);
+    // Asked again for the tilt legend, only when the pan legend was painted.
+    if (JoyCount() == 1) {
+        paint(Label2[30], LegendLocked);
+        if (JoyCount() == 1) paint(Label2[59], LegendLocked);
+    }
     if (ProgramMode == 0 && single) paint(Label2[26], LegendLocked);
     if (single) {
         for (int i : {1, 2, 22})

@@ -4,7 +4,11 @@
 
 #include "console_desk.h"
 
+#include "platform/joystick.h"
+
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -136,6 +140,52 @@ TEST_F(Legends, LockedForASubmasterFadeWithTheNextKeyHeld) {
             {"Label8(0)", Red},
         },
         {});
+}
+
+// Joysticks that answer per question: element k says whether the k-th count
+// finds one readable stick; later questions find what the last one found.
+struct ScriptedJoystick : platform::joystick::Backend {
+    std::vector<bool> answers;
+    std::size_t questions = 0;
+    std::uint32_t numDevs() override {
+        ++questions;
+        return 1;
+    }
+    std::uint32_t devCaps(std::uint32_t, platform::JoyCaps&) override { return platform::JoyUnplugged; }
+    std::uint32_t position(std::uint32_t, platform::JoyInfo&) override {
+        const bool present = answers[std::min(questions, answers.size()) - 1];
+        return present ? platform::JoyNoError : platform::JoyUnplugged;
+    }
+};
+
+TEST_F(Legends, LockedPanAndTiltOnlyWithOneJoystick) {
+    struct Case {
+        const char* what;
+        std::vector<bool> answers;
+        bool pan, tilt;
+        std::size_t questions;
+    };
+    const Case cases[] = {
+        {"one joystick", {true}, true, true, 2},
+        {"none", {false}, false, false, 1},
+        {"gone before the tilt question", {true, false}, true, false, 2},
+        // The tilt legend is asked about only once the pan legend was painted.
+        {"arriving after the pan question", {false, true}, false, false, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        w.Label2[30]->setForeColor(Untouched);
+        w.Label2[59]->setForeColor(Untouched);
+        ScriptedJoystick joy;
+        joy.answers = k.answers;
+        platform::joystick::Backend* previous = platform::joystick::installedBackend();
+        platform::joystick::setBackend(&joy);
+        w.LabelsOn();
+        platform::joystick::setBackend(previous);
+        EXPECT_EQ(w.Label2[30]->ForeColor(), k.pan ? Red : Untouched);
+        EXPECT_EQ(w.Label2[59]->ForeColor(), k.tilt ? Red : Untouched);
+        EXPECT_EQ(joy.questions, k.questions);
+    }
 }
 
 TEST_F(Legends, ReleasedInSinglePresetModeWithNoChaseChosen) {
