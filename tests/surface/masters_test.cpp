@@ -1,5 +1,6 @@
-// The bank masters: what each scales in both preset modes, the letters they
-// paint, their readouts, and the states in which they refuse input.
+// The masters: what each bank master scales in both preset modes, how the
+// grand master and the submaster master re-level the submaster on stage, the
+// letters they paint, their readouts, and the states in which they refuse input.
 
 #include "desk.h"
 
@@ -122,6 +123,72 @@ TEST_F(Masters, InSinglePresetModeMasterBScalesOnlyTheLinkedChannels) {
     EXPECT_EQ(w.OutputLevels[6], 50);
     EXPECT_EQ(fore(w.Label2[36]), QColor(LevelColour(255, 255, 128)));
     EXPECT_EQ(fore(w.Label2[35]), QColor(LevelColour(255, 255, 128)));
+}
+
+// Submaster 3 on stage in single-preset mode, carrying channel 9 at 200.
+struct SubmasterMasters : Desk {
+    void submasterOnStage() {
+        singlePreset();
+        w.ActiveSubM = 3;
+        w.SubOn[3] = 1;
+        w.LiveMemory = 0;
+        w.EditBuffer[9] = 55;
+        w.SubM_Scroll(3);
+        ASSERT_EQ(w.OutputLevels[9], 200);
+    }
+};
+
+TEST_F(SubmasterMasters, GrandMasterRelevelsThePresetsAndTheSubmasterOnStage) {
+    submasterOnStage();
+    w.BancoA[1]->letValue(155); // preset 100
+    w.Master->letValue(55);
+    EXPECT_EQ(w.GrandMaster, 200);
+    EXPECT_EQ(w.MasterHold, 200);
+    EXPECT_EQ(w.OutputLevels[1], 78); // 100 x 200 / 255 = 78.4
+    EXPECT_EQ(w.SubLevels[3], 200);
+    EXPECT_EQ(w.OutputLevels[9], 157); // 200 x 200 / 255 = 156.9
+    EXPECT_EQ(readout(), QStringLiteral("78"));
+    EXPECT_EQ(tag(), QStringLiteral("GND")) << "the submaster leaves the readout alone";
+    EXPECT_EQ(w.SubReadoutMute, 0);
+    EXPECT_EQ(fore(w.Label2[36]), QColor(200, 100, 0));
+    EXPECT_EQ(fore(w.Label2[35]), QColor(200, 100, 0));
+}
+
+TEST_F(SubmasterMasters, SubmasterMasterRelevelsTheSubmasterUnlessHeld) {
+    struct Case {
+        const char* what;
+        void (*set)(Lumivor&);
+        bool refused;
+        bool recorded; // its position goes to SubPositions(25)
+    };
+    const Case cases[] = {
+        {"free desk", [](Lumivor&) {}, false, true},
+        {"two-preset mode", [](Lumivor& l) { l.SinglePresetMode = 0; }, true, false},
+        {"link mode", [](Lumivor& l) { l.AssignSub = 1; }, true, false},
+        {"busy with a fade time", [](Lumivor& l) { l.BusyLock = 1, l.FadeTime = 2; }, true, false},
+        {"busy with an A/B time", [](Lumivor& l) { l.BusyLock = 1, l.XfadeTime = 2; }, true, false},
+        {"busy without fade times", [](Lumivor& l) { l.BusyLock = 1; }, false, true},
+        {"chase with a fade time", [](Lumivor& l) { l.ChaseState = 1, l.FadeTime = 2; }, false, false},
+    };
+    for (const Case& k : cases) {
+        submasterOnStage();
+        w.SubPositions[25] = 0;
+        w.Label4[0]->setCaption(QStringLiteral("x"));
+        k.set(w);
+        w.RegMaster->letValue(127);
+        EXPECT_EQ(w.SubMasterLevel, k.refused ? 255 : 128) << k.what;
+        EXPECT_EQ(w.SubPositions[25], k.recorded ? 127 : 0) << k.what;
+        EXPECT_EQ(readout(), k.refused ? QStringLiteral("x") : QStringLiteral("50")) << k.what;
+        EXPECT_EQ(w.OutputLevels[9], k.refused ? 200 : 100) << k.what; // 200 x 128 / 255
+        if (!k.refused) {
+            EXPECT_EQ(tag(), QStringLiteral("SUB")) << k.what;
+        }
+        w.BusyLock = 0;
+        w.ChaseState = 0;
+        w.FadeTime = w.XfadeTime = 0;
+        w.AssignSub = 0;
+        w.RegMaster->letValue(0);
+    }
 }
 
 } // namespace
