@@ -227,6 +227,64 @@ TEST_F(EntryPoints, LeavingAndReenteringSinglePresetMode) {
 
 namespace {
 
+TEST_F(EntryPoints, LeavingSinglePresetModeFadesTheSubmasterOutFirst) {
+    Lumivor& w = *console;
+    w.ShowMemory[5][2] = 200; // page 1, submaster 5
+    w.SubMCmd_Click(5);       // no fade time: on at once
+    ASSERT_EQ(w.SubOn[5], 1);
+    ASSERT_EQ(w.OutputLevels[2], 200);
+    w.Tempor->letValue(3);
+    const double start = sim.clock().now();
+    w.LeaveSinglePreset();
+    EXPECT_NEAR(sim.clock().now() - start, 3 * 256 / 255.0 * 1000.0, 1.0)
+        << "released with the time in force";
+    EXPECT_EQ(w.OutputLevels[2], 0);
+    EXPECT_EQ(w.ActiveSubM, 0);
+    for (int i = 1; i <= SubmasterCount; ++i)
+        EXPECT_EQ(w.SubOn[i], 0) << i;
+    EXPECT_EQ(w.Label1->Caption(), QString());
+    EXPECT_EQ(w.Label6->Caption(), QString());
+    EXPECT_EQ(w.FadeTime, 0);
+    EXPECT_EQ(w.SinglePresetMode, 0);
+}
+
+TEST_F(EntryPoints, ModeSwitchesPaintTheLegendsOfTheLayoutTheyBuild) {
+    const QColor grey(188, 188, 188), teal(0, 128, 128), orange(255, 127, 0);
+    Lumivor& w = *console;
+    // Legends by layout: single-preset colour, two-preset colour (no submaster selected, no A/B time).
+    struct Row {
+        const char* what;
+        Legend* legend;
+        QColor single, two;
+    };
+    const std::vector<Row> rows = {
+        {"subm all", w.Label2[1], grey, teal},     {"subm reset", w.Label2[2], grey, teal},
+        {"A/B go", w.Label2[17], teal, grey},      {"subm flash", w.Label2[22], grey, teal},
+        {"mem", w.Label2[26], teal, teal},         {"doub. preset", w.Label2[32], grey, orange},
+        {"pages", w.Label2[33], grey, teal},       {"submasters", w.Label2[34], grey, teal},
+        {"audio", w.Label2[42], grey, teal},       {"B master", w.Label2[45], teal, grey},
+        {"cross fader", w.Label2[46], teal, grey}, {"subm next", w.Label2[47], grey, teal},
+        {"A rst", w.Label2[48], teal, grey},       {"Link", w.Label2[51], teal, teal},
+        {"B rst", w.Label115, teal, grey},         {"memo time", w.Label116, grey, teal},
+        {"L rst", w.Label7, teal, teal},           {"group 3", w.Label3[3], teal, grey},
+        {"group 4", w.Label3[4], teal, grey},      {"chase 1", w.Label8[1], grey, teal},
+        {"chase 9", w.Label8[9], grey, teal},
+    };
+    const auto check = [&](bool single) {
+        for (const Row& r : rows)
+            EXPECT_EQ(r.legend->ForeColor(), single ? r.single : r.two)
+                << r.what << (single ? " single" : " two");
+        EXPECT_EQ(w.Label2[45]->Visible(), !single);
+        EXPECT_EQ(w.Label2[11]->Visible(), single);
+    };
+    w.LeaveSinglePreset();
+    check(false);
+    w.EnterSinglePreset();
+    check(true);
+    w.LeaveSinglePreset();
+    check(false);
+}
+
 TEST_F(EntryPoints, SinglePresetKeySwitchesModesUnlessTheDeskIsBusy) {
     ASSERT_EQ(console->SinglePresetMode, 1);
     // Each guard refuses the switch while it holds.
