@@ -175,6 +175,18 @@ TEST_F(Startup, ASettingsShowThatIsMissingLeavesTheMemoryEmpty) {
     EXPECT_TRUE(sim.messageBoxes().shown().empty());
 }
 
+TEST_F(Startup, AProInterfaceOfUnknownVariantOpensNothing) {
+    writeBytes("MemoFile", "\"none\",5,2,50,20,50,8,3,3,1,2,1,0\r\n");
+    console->Form_Load();
+    EXPECT_EQ(console->Scelta, SceltaPro);
+    EXPECT_EQ(console->Label2[54]->Caption(), QStringLiteral("none"));
+    EXPECT_EQ(console->HiResTimer20->interval(), 0);
+    EXPECT_FALSE(console->InterfaceChosen);
+    for (const auto& driver : console->ProDrivers)
+        EXPECT_EQ(driver, nullptr);
+    EXPECT_TRUE(sim.messageBoxes().shown().empty());
+}
+
 TEST_F(Startup, FinalLayoutPutsFourControlsInPlace) {
     console->Go->move(0, 0);
     console->SSCommand10->move(0, 0);
