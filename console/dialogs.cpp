@@ -28,6 +28,7 @@ bool cCommonDialog::run(bool save) {
     request.fileName = Filename;
     request.initialDir = InitDir;
     request.defaultExt = DefaultExt;
+    request.owner = hwnd;
     std::uint32_t passed = 0;
     if (save) {
         if (flags & OverwritePrompt) passed |= platform::FileDialogFlag::OverwritePrompt;

@@ -51,7 +51,7 @@ public:
             qWarning("File dialog without a GUI: %s", qPrintable(r.title));
             return {};
         }
-        QFileDialog dialog(QApplication::activeWindow(), r.title, r.initialDir);
+        QFileDialog dialog(r.owner ? r.owner : QApplication::activeWindow(), r.title, r.initialDir);
         const bool save = r.kind == FileDialogKind::Save;
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(!save && (r.flags & FileDialogFlag::FileMustExist) ? QFileDialog::ExistingFile

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+class QWidget;
+
 namespace platform {
 
 // Option bits (the classic values). Qt's dialogs have no read-only box, so
@@ -39,6 +41,7 @@ struct FileDialogRequest {
     QString initialDir;  // empty: the dialog's own choice
     QString defaultExt;  // added to a name typed without extension; empty: none
     std::uint32_t flags = 0;
+    QWidget* owner = nullptr; // window the dialog is modal to; none: the active window
 };
 
 struct FileDialogResult {

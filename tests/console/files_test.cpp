@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -351,8 +352,10 @@ TEST_F(Dialogs, OpenReturnsPathAndTitleAndMovesTheCurrentDirectory) {
     QDir(sim.workDir()).mkdir("Shows");
     writeBytes(sim.workDir() + "/Shows/gala.lvx", "x");
     sim.fileDialogs().enqueueChoice(sim.workDir() + "/Shows/gala.lvx");
+    QWidget owner;
     cCommonDialog d;
     d.DialogTitle = QStringLiteral("Load Lumivor Show File");
+    d.hwnd = &owner;
     d.CancelError = true;
     d.flags = 6144;
     d.Filter = QStringLiteral("Lumivor Show File (*.lvx)|*.lvx|All Files (*.*)|*.*");
@@ -367,6 +370,7 @@ TEST_F(Dialogs, OpenReturnsPathAndTitleAndMovesTheCurrentDirectory) {
     EXPECT_EQ(r.kind, platform::FileDialogKind::Open);
     EXPECT_EQ(r.title, QStringLiteral("Load Lumivor Show File"));
     EXPECT_EQ(r.filterIndex, 1);
+    EXPECT_EQ(r.owner, &owner);
     EXPECT_EQ(r.flags, platform::FileDialogFlag::FileMustExist | platform::FileDialogFlag::PathMustExist);
 }
 
