@@ -130,10 +130,12 @@ TEST_F(Files, SettingsLineAndChaseFileAsWritten) {
 }
 
 TEST_F(Files, EmptyNamesFailAndCreateNoFile) {
+    // A failed settings write skips the chase file, although its name is usable.
     console->SettingsFileName.clear();
-    console->ChaseFileName.clear();
     console->Label4[0]->setCaption(QString());
     console->WriteFile();
+    EXPECT_TRUE(console->Label4[0]->Caption().isEmpty());
+    console->ChaseFileName.clear();
     console->ReadChaseFile();
     EXPECT_TRUE(QDir(sim.workDir()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_EQ(console->Label4[0]->Caption(), QStringLiteral("err"));
