@@ -52,13 +52,14 @@ void DMXUSBPRO_Driver::Set_ApplyConfig() {
     if (isOpen_) sendMessage(pro::setParameters(breakTime_, mabTime_, fps_));
 }
 
+// chan 0 is slot 1, so -1 reads the start code.
 std::uint8_t DMXUSBPRO_Driver::Get_DMX_OUT(std::int32_t chan) const {
-    if (chan < 0 || chan > 511) throw std::out_of_range("DMX slot index out of range");
+    if (chan < -1 || chan > 511) throw std::out_of_range("DMX slot index out of range");
     return dmxOut_[static_cast<std::size_t>(chan) + 1];
 }
 
 std::uint8_t DMXUSBPRO_Driver::Get_DMX_IN(std::int32_t chan) const {
-    if (chan < 0 || chan > 511) throw std::out_of_range("DMX slot index out of range");
+    if (chan < -1 || chan > 511) throw std::out_of_range("DMX slot index out of range");
     return dmxIn_[static_cast<std::size_t>(chan) + 1];
 }
 

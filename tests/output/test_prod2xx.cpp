@@ -139,8 +139,9 @@ TEST_F(ProD2xx, SetDmxOutSendsSlotsOneToSixtyFourOfTheBuffer) {
               (Bytes{0x7E, 0x06, 0x01, 0x02, 0x00, 0xFF}));
     EXPECT_EQ(driver.Get_DMX_OUT(0), 255);
     EXPECT_EQ(driver.Get_DMX_OUT(64), 0);
+    EXPECT_EQ(driver.Get_DMX_OUT(-1), 0); // the start code
     EXPECT_THROW(driver.Get_DMX_OUT(512), std::out_of_range);
-    EXPECT_THROW(driver.Get_DMX_IN(-1), std::out_of_range);
+    EXPECT_THROW(driver.Get_DMX_IN(-2), std::out_of_range);
 }
 
 TEST_F(ProD2xx, RefusedOpeningsTouchNoDevice) {
