@@ -7,6 +7,8 @@
 #include "fader/scroller.h"
 #include "platform/messagebox.h"
 
+#include <QFileInfo>
+
 #include <exception>
 
 namespace {
@@ -134,6 +136,13 @@ void Lumivor::SaveFileAs_Click() {
         if (!dialog.Filename.endsWith(ShowExtension, Qt::CaseSensitive)) {
             dialog.Filename += ShowExtension;
             dialog.FileTitle += ShowExtension;
+            // The dialog asked about the name as typed; a show already stored under the
+            // completed name must not be replaced without the same question.
+            if (QFileInfo::exists(dialog.Filename) &&
+                platform::MsgBox(dialog.FileTitle + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                                 platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation,
+                                 platform::MsgDefault::Second) != platform::MsgResult::Yes)
+                return;
         }
         ShowPath = dialog.Filename;
         SaveShowFile();

@@ -53,6 +53,40 @@ TEST_F(FileMenu, SaveShowAsAddsTheExtensionWhereMissing) {
     EXPECT_TRUE(sim.messageBoxes().shown().empty());
 }
 
+// Typing "gala" where gala.lvx exists: the dialog asked about "gala" only, so the
+// completed name gets its own question before another show is replaced.
+TEST_F(FileMenu, SaveShowAsAsksBeforeReplacingTheCompletedName) {
+    const struct {
+        const char* typed;
+        platform::MsgResult answer;
+        bool asked, replaced;
+    } cases[] = {
+        {"gala", platform::MsgResult::No, true, false},
+        {"gala", platform::MsgResult::Yes, true, true},
+        {"gala.lvx", platform::MsgResult::No, false, true}, // the dialog's own question covered it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        writeBytes(work("gala.lvx"), "7,7\r\n");
+        console->ShowUnsaved = 1;
+        console->ShowMemory[1][1] = 42;
+        sim.messageBoxes().clear();
+        sim.fileDialogs().enqueueChoice(work(c.typed));
+        sim.messageBoxes().enqueueAnswer(c.answer);
+        console->SaveFileAs_Click();
+        ASSERT_EQ(sim.messageBoxes().shown().size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            const auto& box = sim.messageBoxes().shown().front().request;
+            EXPECT_EQ(box.text, QStringLiteral("gala.lvx already exists.\nDo you want to replace it?"));
+            EXPECT_EQ(box.buttons, platform::MsgButtons::YesNo);
+            EXPECT_EQ(box.defaultButton, platform::MsgDefault::Second);
+        }
+        EXPECT_EQ(readBytes(work("gala.lvx")).startsWith("42,0,"), c.replaced);
+        EXPECT_EQ(console->ShowUnsaved, c.replaced ? 0 : 1);
+        EXPECT_EQ(title(), c.replaced ? QStringLiteral("gala.lvx") : QStringLiteral("none"));
+    }
+}
+
 TEST_F(FileMenu, SaveShowAsCancelledOrFailingChangesNothing) {
     console->ShowUnsaved = 1;
     sim.fileDialogs().enqueueCancel();
