@@ -139,7 +139,8 @@ void Lumivor::SaveFileAs_Click() {
             // The dialog asked about the name as typed; a show already stored under the
             // completed name must not be replaced without the same question.
             if (QFileInfo::exists(dialog.Filename) &&
-                platform::MsgBox(dialog.FileTitle + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                platform::MsgBox(dialog.FileTitle +
+                                     QStringLiteral(" already exists.\nDo you want to replace it?"),
                                  platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation,
                                  platform::MsgDefault::Second) != platform::MsgResult::Yes)
                 return;
