@@ -59,9 +59,7 @@ void Lumivor::ClearStageAfterErase() {
 }
 
 void Lumivor::Resetta_Click() {
-    if (platform::MsgBox(EraseQuestion, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation,
-                         platform::MsgDefault::Second) != platform::MsgResult::Yes)
-        return;
+    if (!platform::Confirmed(EraseQuestion)) return;
     ClearShowMemory();
     if (ActiveSubM > 0) {
         ClearStageAfterErase();
@@ -139,10 +137,8 @@ void Lumivor::SaveFileAs_Click() {
             // The dialog asked about the name as typed; a show already stored under the
             // completed name must not be replaced without the same question.
             if (QFileInfo::exists(dialog.Filename) &&
-                platform::MsgBox(dialog.FileTitle +
-                                     QStringLiteral(" already exists.\nDo you want to replace it?"),
-                                 platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation,
-                                 platform::MsgDefault::Second) != platform::MsgResult::Yes)
+                !platform::Confirmed(dialog.FileTitle +
+                                     QStringLiteral(" already exists.\nDo you want to replace it?")))
                 return;
         }
         ShowPath = dialog.Filename;

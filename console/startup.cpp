@@ -20,11 +20,6 @@ namespace {
 const QString ResetQuestion = QStringLiteral("DO YOU REALLY WANT TO RESET Lumivor?");
 const QString CloseQuestion = QStringLiteral("SHOW IS NOT SAVED. DO YOU REALLY WANT TO CLOSE Lumivor?");
 
-bool confirmed(const QString& question) {
-    return platform::MsgBox(question, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation,
-                            platform::MsgDefault::Second) == platform::MsgResult::Yes;
-}
-
 void paint(Legend* legend, QRgb colour) {
     legend->setForeColor(QColor(colour));
 }
@@ -376,7 +371,7 @@ void Lumivor::Form_Load() {
 }
 
 void Lumivor::ConsoleReset_Click() {
-    if (!confirmed(ResetQuestion)) return;
+    if (!platform::Confirmed(ResetQuestion)) return;
     Tempor->letValue(0);
     LabelsOff();
     if (Scelta == SceltaOpenDmx) OpenDmxClose();
@@ -390,14 +385,14 @@ void Lumivor::ConsoleReset_Click() {
 
 void Lumivor::Form_Unload(std::int16_t& Cancel) {
     Cancel = 1;
-    if (ShowUnsaved == 1 && !confirmed(CloseQuestion)) return;
+    if (ShowUnsaved == 1 && !platform::Confirmed(CloseQuestion)) return;
     closeDeviceAtExit(*this);
     Cancel = 0;
     platform::endProgram(0);
 }
 
 void Lumivor::VaiVia_Click() {
-    if (ShowUnsaved == 1 && !confirmed(CloseQuestion)) return;
+    if (ShowUnsaved == 1 && !platform::Confirmed(CloseQuestion)) return;
     closeDeviceAtExit(*this);
     platform::endProgram(0);
 }

@@ -409,10 +409,7 @@ void SubEdit::handBack() {
 
 void SubEdit::Chiudi_Click() {
     validateTyped();
-    if (EditModified == 1 &&
-        platform::MsgBox(CloseQuestion, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation,
-                         platform::MsgDefault::Second) != platform::MsgResult::Yes)
-        return;
+    if (EditModified == 1 && !platform::Confirmed(CloseQuestion)) return;
     handBack();
     EditModified = 0;
     ClosedByButton = 1;
@@ -425,9 +422,7 @@ void SubEdit::Form_Unload(std::int16_t& Cancel) {
         return;
     }
     validateTyped();
-    if (EditModified == 1 &&
-        platform::MsgBox(CloseQuestion, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation,
-                         platform::MsgDefault::Second) != platform::MsgResult::Yes) {
+    if (EditModified == 1 && !platform::Confirmed(CloseQuestion)) {
         Cancel = 1;
         return;
     }

@@ -129,4 +129,8 @@ MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, MsgDefau
     return services().messageBoxes().show(request);
 }
 
+bool Confirmed(const QString& question) {
+    return MsgBox(question, MsgButtons::YesNo, MsgIcon::Exclamation, MsgDefault::Second) == MsgResult::Yes;
+}
+
 } // namespace platform

@@ -79,4 +79,8 @@ private:
 MsgResult MsgBox(const QString& text, MsgButtons buttons = MsgButtons::OKOnly, MsgIcon icon = MsgIcon::None,
                  MsgDefault defaultButton = MsgDefault::First, const QString& title = QString());
 
+// The console's questions before it discards or replaces something: Yes and No,
+// the exclamation icon, No the default. True only when Yes was answered.
+bool Confirmed(const QString& question);
+
 } // namespace platform

@@ -273,8 +273,7 @@ void Lumivor::MDelete_MouseDown(std::int16_t, std::int16_t, float, float) {
     MDelete->setPicture(FramePressed);
     paint(Label2[28], LegendOn);
 
-    if (platform::MsgBox(EraseQuestion, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation,
-                         platform::MsgDefault::Second) == platform::MsgResult::Yes) {
+    if (platform::Confirmed(EraseQuestion)) {
         ClearShowMemory();
         if (ActiveSubM >= 1 && ActiveSubM <= SubmasterCount) SubMCmd[ActiveSubM]->setPicture(LampOn);
         ClearStageAfterErase();
