@@ -150,7 +150,9 @@ public:
     BenchServices& services() { return services_; }
     WakeProbe& probe() { return probe_; }
     // Process CPU time without the probe's.
-    CpuMeter cpuMeter() { return CpuMeter([this] { return probe_.cpuMs(); }); }
+    CpuMeter cpuMeter() {
+        return CpuMeter([this] { return probe_.cpuMs(); });
+    }
 
     // Chooses the K8062 from its menu item; false (with the reason) when no tick arrives.
     bool selectOutput(std::string& why) {
@@ -235,9 +237,8 @@ void reportMachineNoise(Report& report, const std::string& phase, WakeProbe& pro
     if (late.empty()) return;
     const auto over = std::count_if(late.begin(), late.end(), [](double ms) { return ms >= 2.0; });
     report.info("machine", phase + ": p99 wake-up lateness of an idle thread", percentile(late, 99), "ms",
-                fmt("max %.2f ms; %.0f of ", *std::max_element(late.begin(), late.end()),
-                    static_cast<double>(over)) +
-                    std::to_string(late.size()) + " wake-ups 2 ms or more late");
+                fmt("max %.2f ms; ", *std::max_element(late.begin(), late.end())) + std::to_string(over) +
+                    " of " + std::to_string(late.size()) + " wake-ups 2 ms or more late");
 }
 
 // Names the moment of a long event for the report ("+12 ms into the 40 ms fade").
@@ -422,7 +423,8 @@ struct FadeSpan {
 std::string placeAmongFades(const std::vector<FadeSpan>& spans, double atMs) {
     for (const FadeSpan& f : spans)
         if (atMs >= f.startMs && atMs <= f.startMs + f.goMs)
-            return fmt("%.0f ms into the fade at a %.0f ms tick (of %.0f ms)", atMs - f.startMs, f.period, f.goMs);
+            return fmt("%.0f ms into the fade at a %.0f ms tick (of %.0f ms)", atMs - f.startMs, f.period,
+                       f.goMs);
     return "outside the fades";
 }
 
