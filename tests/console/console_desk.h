@@ -9,6 +9,7 @@
 #include "platform/hirestimer.h"
 #include "platform/simulatedservices.h"
 #include "tests/support/application.h"
+#include "tests/support/colours.h"
 #include "tests/support/printers.h"
 
 #include <QApplication>
@@ -22,11 +23,7 @@
 
 namespace consoletest {
 
-inline const QColor Grey(188, 188, 188), Teal(0, 128, 128), Orange(255, 127, 0), Red(255, 0, 0);
-
 struct ConsoleDesk : ::testing::Test {
-    static void SetUpTestSuite() { ensureApplication(); }
-
     platform::SimulatedServices sim;
     std::unique_ptr<Lumivor> console = std::make_unique<Lumivor>();
     Lumivor& w = *console;

@@ -23,8 +23,6 @@
 namespace {
 
 struct EntryPoints : ::testing::Test {
-    static void SetUpTestSuite() { ensureApplication(); }
-
     platform::SimulatedServices sim;
     std::unique_ptr<Lumivor> console = std::make_unique<Lumivor>();
 

@@ -19,8 +19,6 @@
 namespace {
 
 struct FileMenu : ::testing::Test {
-    static void SetUpTestSuite() { ensureApplication(); }
-
     platform::SimulatedServices sim;
     std::unique_ptr<Lumivor> console = std::make_unique<Lumivor>();
 

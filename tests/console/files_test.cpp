@@ -90,8 +90,6 @@ TEST(Records, ReaderFailures) {
 // ---- The console's files -------------------------------------------------------------------------
 
 struct Files : ::testing::Test {
-    static void SetUpTestSuite() { ensureApplication(); }
-
     platform::SimulatedServices sim;
     std::unique_ptr<Lumivor> console = std::make_unique<Lumivor>();
 
@@ -346,7 +344,6 @@ TEST_F(Files, AudioChaseFile) {
 // ---- Open and save dialogs ---------------------------------------------------------------------------
 
 struct Dialogs : ::testing::Test {
-    static void SetUpTestSuite() { ensureApplication(); }
     platform::SimulatedServices sim;
 };
 

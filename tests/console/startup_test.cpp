@@ -29,8 +29,6 @@ QByteArray chaseFile(int rate) {
 }
 
 struct Startup : ::testing::Test {
-    static void SetUpTestSuite() { ensureApplication(); }
-
     platform::SimulatedServices sim;
     std::unique_ptr<Lumivor> console = std::make_unique<Lumivor>();
 

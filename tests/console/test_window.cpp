@@ -33,8 +33,6 @@ namespace {
 
 // A console built on the simulated services, in a fresh working directory, never shown.
 struct Window : ::testing::Test {
-    static void SetUpTestSuite() { ensureApplication(); }
-
     platform::SimulatedServices sim;
     std::unique_ptr<Lumivor> console = std::make_unique<Lumivor>();
 

@@ -79,5 +79,3 @@ struct EditorDesk : Desk {
         emit list->activated(item - 1);
     }
 };
-
-inline const QColor Green(0, 255, 0);

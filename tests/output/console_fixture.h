@@ -14,6 +14,8 @@
 #include "platform/out32_sim.h"
 #include "platform/serialport_sim.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/colours.h"
+#include "tests/support/messageboxes.h"
 #include "tests/support/printers.h"
 
 #include <QApplication>
@@ -31,15 +33,6 @@
 #include <vector>
 
 namespace testing_output {
-
-inline void ensureApplication() {
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_output";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 // What the recording stand-in of the USB-DMX library was handed. It is the
 // same loaded library that the console binds.
@@ -70,8 +63,6 @@ struct SimulatedSerial {
 };
 
 struct ConsoleTest : ::testing::Test {
-    static void SetUpTestSuite() { ensureApplication(); }
-
     platform::SimulatedServices sim;
     platform::k8062::ScopedSimulation k8062;
     platform::lpt::ScopedSimulation lpt;
@@ -101,13 +92,6 @@ struct ConsoleTest : ::testing::Test {
         return QString::fromLatin1(f.readAll()).trimmed().split(QLatin1Char(','));
     }
     static void removeSettings() { QFile::remove(QStringLiteral("MemoFile")); }
-
-    QStringList shownTexts() {
-        QStringList texts;
-        for (const auto& s : sim.messageBoxes().shown())
-            texts << s.request.text;
-        return texts;
-    }
 
     Legend* legend() const { return console->Label2[54]; }
     platform::HiResTimer* tick() const { return console->HiResTimer20; }

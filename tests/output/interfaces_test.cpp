@@ -40,9 +40,6 @@ const char* nameOf(Iface i) {
 
 constexpr int ProSerialPort = 3;
 
-const QColor Orange(255, 127, 0);
-const QColor Red(255, 0, 0);
-
 struct Interfaces : ConsoleTest {
     // Every device there is, ready to answer: one FTDI chip that is a DMX USB Pro
     // (the Open DMX USB driver opens it just as well), a Pro on serial port 3,
@@ -233,7 +230,7 @@ TEST_F(Interfaces, TheD2xxProReportsItsCloseWhenAnotherInterfaceIsChosen) {
     console->USB2_Click();
     sim.messageBoxes().clear();
     console->Ferrant_Click();
-    const QStringList texts = shownTexts();
+    const QStringList texts = boxTexts(sim);
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith("Closed ")) << texts[0];
 }
@@ -307,7 +304,7 @@ TEST_F(Interfaces, AFailedOpeningFallsBackToNone) {
         EXPECT_EQ(legend()->Caption(), "none");
         EXPECT_EQ(legend()->ForeColor(), Red);
         EXPECT_EQ(settings().value(1), "6");
-        const QStringList texts = shownTexts();
+        const QStringList texts = boxTexts(sim);
         if (c.message) {
             ASSERT_FALSE(texts.isEmpty());
             EXPECT_EQ(texts.last(), c.message);
@@ -323,7 +320,7 @@ TEST_F(Interfaces, AFailedOpeningFallsBackToNone) {
 TEST_F(Interfaces, TheD2xxProSaysOkOnSuccess) {
     plugEverything();
     console->USB2_Click();
-    EXPECT_EQ(shownTexts().value(0), "Enttec USB DMX Pro ok!");
+    EXPECT_EQ(boxTexts(sim).value(0), "Enttec USB DMX Pro ok!");
     EXPECT_EQ(console->Selected_Device, 0);
 }
 

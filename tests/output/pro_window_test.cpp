@@ -8,6 +8,7 @@
 #include "platform/hirestimer.h"
 #include "platform/serialport.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/messageboxes.h"
 #include "widget_simulator.h"
 
 #include <QApplication>
@@ -19,23 +20,12 @@
 #include <vector>
 
 using pro::Bytes;
-using Texts = std::vector<std::string>;
+using Texts = QStringList;
 namespace serial = platform::serial;
 
 namespace {
 
-void ensureQApplication() {
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_output";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
 struct ProWindow : ::testing::Test {
-    static void SetUpTestSuite() { ensureQApplication(); }
-
     platform::SimulatedServices sim;
     platform::ftdi::ScopedSimulation ftdi;
     std::unique_ptr<Lumivor> console = std::make_unique<Lumivor>();
@@ -46,12 +36,6 @@ struct ProWindow : ::testing::Test {
         serial::clearPortMap();
     }
 
-    Texts boxes() {
-        Texts out;
-        for (const auto& b : sim.messageBoxes().shown())
-            out.push_back(b.request.text.toStdString());
-        return out;
-    }
     static void onlyPort(int port, const QString& path) {
         for (int p = serial::MinPort; p <= serial::MaxPort; ++p)
             serial::mapPort(p, p == port ? path : QStringLiteral("/nonexistent/lumivor-tty%1").arg(p));
@@ -66,7 +50,7 @@ TEST_F(ProWindow, ASilentD2xxWidgetIsRetriedOnceThenTheConsoleFallsBackToNone) {
 
     console->USB2_Click();
 
-    EXPECT_EQ(boxes(), (Texts{"Closed 1", "Closed 2", "Open failed!"}));
+    EXPECT_EQ(boxTexts(sim), (Texts{"Closed 1", "Closed 2", "Open failed!"}));
     EXPECT_EQ(console->Scelta, SceltaNone);
     EXPECT_EQ(console->ProVariant, ProD2xx);
     EXPECT_FALSE(dev.isOpen());
@@ -96,7 +80,7 @@ TEST_F(ProWindow, TheD2xxTickSendsWholeFramesAlsoAcrossAReopening) {
     sim.messageBoxes().clear();
     dev.clearWrites();
     console->USB2_Click();
-    EXPECT_EQ(boxes(), (Texts{"Closed 1", "Enttec USB DMX Pro ok!"}));
+    EXPECT_EQ(boxTexts(sim), (Texts{"Closed 1", "Enttec USB DMX Pro ok!"}));
     EXPECT_EQ(dev.openCount(), 2);
     sim.clock().advance(200);
     for (const Bytes& w : dev.writes()) {
@@ -117,7 +101,7 @@ TEST_F(ProWindow, TheSerialProRunsFromTheMenuAndTheTick) {
     ASSERT_EQ(console->Scelta, SceltaPro);
     EXPECT_EQ(console->ProVariant, ProVcp);
     EXPECT_EQ(console->ProPortNumb, 4);
-    EXPECT_EQ(boxes(), (Texts{"serial number:  0000ABCD", "Output on Enttec USBDMX Pro port: 4"}));
+    EXPECT_EQ(boxTexts(sim), (Texts{"serial number:  0000ABCD", "Output on Enttec USBDMX Pro port: 4"}));
     console->OutputLevels[2] = 99;
     console->OutputLevels[257] = 77;
     sim.clock().advance(40 * 3);
@@ -144,7 +128,8 @@ TEST_F(ProWindow, TheSerialProFallsBackToNoneWhenNoWidgetAnswers) {
 
     EXPECT_EQ(console->Scelta, SceltaNone);
     EXPECT_FALSE(console->MSComm1->PortOpen());
-    ASSERT_FALSE(boxes().empty());
-    EXPECT_EQ(boxes().back().rfind("Failed to open USB DMX Pro on comm port: ", 0), 0u);
+    ASSERT_FALSE(boxTexts(sim).empty());
+    EXPECT_TRUE(boxTexts(sim).back().startsWith("Failed to open USB DMX Pro on comm port: "))
+        << boxTexts(sim).back();
     EXPECT_EQ(console->Label2[54]->Caption(), "none");
 }

@@ -4,6 +4,7 @@
 #include "output/opendmx.h"
 #include "platform/ftd2xx_sim.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/messageboxes.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,6 @@ struct OpenDmxCable : ::testing::Test {
         OpenDmxClose();
     }
 
-    Texts boxes() {
-        Texts out;
-        for (const auto& b : sim.messageBoxes().shown())
-            out.push_back(b.request.text.toStdString());
-        return out;
-    }
     void openCleanly() {
         OpenDmxOpen();
         ASSERT_TRUE(OpenDmxIsOpen);
@@ -99,7 +94,7 @@ TEST_F(OpenDmxCable, EachFailedStepIsNamedAndReleasesTheCable) {
         Texts expected(configCalls.begin(), configCalls.begin() + static_cast<long>(c.callsBefore));
         if (c.callsBefore > 1) expected.push_back("FT_Close()");
         EXPECT_EQ(dev.callTexts(), expected);
-        EXPECT_EQ(boxes(), Texts{c.message});
+        EXPECT_EQ(boxTexts(sim), QStringList{c.message});
     }
 }
 
@@ -113,7 +108,7 @@ TEST_F(OpenDmxCable, ClosingAClosedCableDoesNothingAndAFailedCloseStillCloses) {
     OpenDmxClose();
     EXPECT_FALSE(OpenDmxIsOpen);
     EXPECT_EQ(dev.callTexts(), Texts{"FT_Close()"});
-    EXPECT_EQ(boxes(), Texts{"Close Failed"});
+    EXPECT_EQ(boxTexts(sim), QStringList{"Close Failed"});
 }
 
 TEST_F(OpenDmxCable, AfterAFailedStepASecondOpeningSucceeds) {
@@ -153,7 +148,7 @@ TEST_F(OpenDmxCable, WriteFailuresAreReportedOnceUntilTheWriteWorksAgain) {
     SendOpenDmxFrame();
     // The channel bytes are still written after a failed start code.
     EXPECT_EQ(dev.writes().size(), 1u);
-    EXPECT_EQ(boxes(), Texts{"Write Start Code Failed!"});
+    EXPECT_EQ(boxTexts(sim), QStringList{"Write Start Code Failed!"});
 
     // A pulled cable: every write of the next ticks fails, reported once each.
     dev.failCall("FT_Write", platform::FT_IO_ERROR, -1);
@@ -161,7 +156,7 @@ TEST_F(OpenDmxCable, WriteFailuresAreReportedOnceUntilTheWriteWorksAgain) {
         sim.clock().advance(50);
         SendOpenDmxFrame();
     }
-    EXPECT_EQ(boxes(), (Texts{"Write Start Code Failed!", "Write DMX Failed!"}));
+    EXPECT_EQ(boxTexts(sim), (QStringList{"Write Start Code Failed!", "Write DMX Failed!"}));
 
     // Plugged in again: the next failure is news once more.
     dev.clearFailures();
@@ -170,8 +165,8 @@ TEST_F(OpenDmxCable, WriteFailuresAreReportedOnceUntilTheWriteWorksAgain) {
     dev.failCall("FT_Write", platform::FT_IO_ERROR, -1);
     sim.clock().advance(50);
     SendOpenDmxFrame();
-    EXPECT_EQ(boxes(), (Texts{"Write Start Code Failed!", "Write DMX Failed!", "Write Start Code Failed!",
-                              "Write DMX Failed!"}));
+    EXPECT_EQ(boxTexts(sim), (QStringList{"Write Start Code Failed!", "Write DMX Failed!",
+                                          "Write Start Code Failed!", "Write DMX Failed!"}));
 }
 
 TEST_F(OpenDmxCable, ABreakNeverStartsBeforeThePreviousPacketLeftTheLine) {

@@ -5,6 +5,7 @@
 #include "output/prod2xx.h"
 #include "platform/ftd2xx_sim.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/messageboxes.h"
 
 #include <QFile>
 
@@ -19,6 +20,7 @@
 
 using pro::Bytes;
 using Texts = std::vector<std::string>;
+using Boxes = QStringList;
 
 namespace {
 
@@ -26,12 +28,6 @@ struct ProD2xx : ::testing::Test {
     platform::SimulatedServices sim;
     platform::ftdi::ScopedSimulation ftdi;
 
-    Texts boxes() {
-        Texts out;
-        for (const auto& b : sim.messageBoxes().shown())
-            out.push_back(b.request.text.toStdString());
-        return out;
-    }
     // A widget opened and checked, with its log and boxes emptied.
     platform::ftdi::SimDevice& openWidget(DMXUSBPRO_Driver& driver) {
         auto& dev = ftdi.bus().addProWidget();
@@ -152,7 +148,7 @@ TEST_F(ProD2xx, RefusedOpeningsTouchNoDevice) {
     // No device: the count is shown.
     EXPECT_FALSE(driver.InitPro(0, 6, false));
     EXPECT_EQ(ftdi.bus().callTexts(), Texts{"FT_ListDevices(0x80000000)"});
-    EXPECT_EQ(boxes(), Texts{"Found 0 Device(s)"});
+    EXPECT_EQ(boxTexts(sim), Boxes{"Found 0 Device(s)"});
     const auto& box = sim.messageBoxes().shown()[0].request;
     EXPECT_EQ(box.buttons, platform::MsgButtons::OKOnly);
     EXPECT_EQ(box.icon, platform::MsgIcon::None);
@@ -181,7 +177,7 @@ TEST_F(ProD2xx, AFailedSetupStepClosesTheDeviceWithItsMessage) {
 
         EXPECT_FALSE(driver.IsOpen());
         EXPECT_FALSE(dev.isOpen());
-        EXPECT_EQ(boxes(), Texts{"Closed 1"});
+        EXPECT_EQ(boxTexts(sim), Boxes{"Closed 1"});
     }
 }
 
@@ -191,14 +187,14 @@ TEST_F(ProD2xx, ASilentDeviceIsRetriedOnceInTheDriversFirstOpening) {
     DMXUSBPRO_Driver driver;
 
     EXPECT_FALSE(driver.InitPro(0, 6, false));
-    EXPECT_EQ(boxes(), (Texts{"Closed 1", "Closed 2"}));
+    EXPECT_EQ(boxTexts(sim), (Boxes{"Closed 1", "Closed 2"}));
     EXPECT_EQ(dev.openCount(), 2);
     EXPECT_FALSE(dev.isOpen());
 
     // The retry belongs to the first opening only.
     sim.messageBoxes().clear();
     EXPECT_FALSE(driver.InitPro(0, 6, false));
-    EXPECT_EQ(boxes(), Texts{"Closed 3"});
+    EXPECT_EQ(boxTexts(sim), Boxes{"Closed 3"});
     EXPECT_EQ(dev.openCount(), 3);
     EXPECT_EQ(driver.initCallCount(), 3);
 }
@@ -226,7 +222,7 @@ TEST_F(ProD2xx, BadRepliesFailTheOpeningAndReleaseTheDevice) {
     const struct {
         const char* name;
         Bytes reply;
-        Texts boxes;
+        Boxes boxes;
         std::int64_t longestRead;
     } cases[] = {
         // Read, but not a parameters reply: no retry.
@@ -246,7 +242,7 @@ TEST_F(ProD2xx, BadRepliesFailTheOpeningAndReleaseTheDevice) {
         EXPECT_FALSE(driver.InitPro(0, 6, false));
 
         EXPECT_FALSE(dev.isOpen());
-        EXPECT_EQ(boxes(), c.boxes);
+        EXPECT_EQ(boxTexts(sim), c.boxes);
         for (const auto& call : dev.calls())
             EXPECT_LE(call.function == "FT_Read" ? call.args[0] : 0, c.longestRead) << call.text();
     }
@@ -259,7 +255,7 @@ TEST_F(ProD2xx, AnInputOutputErrorIsAFailedRead) {
 
     // The first check reads nothing; the retry finds the widget.
     EXPECT_TRUE(driver.InitPro(0, 6, false));
-    EXPECT_EQ(boxes(), Texts{"Closed 1"});
+    EXPECT_EQ(boxTexts(sim), Boxes{"Closed 1"});
     EXPECT_EQ(dev.openCount(), 2);
 }
 
@@ -309,7 +305,7 @@ TEST_F(ProD2xx, FirmwareIsFlashedInNinetySixPagesThenTheParametersAreAskedFor) {
     EXPECT_TRUE(driver.Firmware_Flash(path));
 
     EXPECT_EQ(dev.widget()->flashPages, 96);
-    EXPECT_EQ(boxes(), Texts{"Firmware Updated"});
+    EXPECT_EQ(boxTexts(sim), Boxes{"Firmware Updated"});
     EXPECT_EQ(dev.writes().front(), pro::flashMode());
     EXPECT_EQ(dev.writes().back(), pro::parametersRequest(508));
 
@@ -333,7 +329,7 @@ TEST_F(ProD2xx, ChoosingItAgainWhileOpenClosesAndReopens) {
     EXPECT_TRUE(driver.InitPro(0, 6, false));
 
     EXPECT_TRUE(driver.IsOpen());
-    EXPECT_EQ(boxes(), Texts{"Closed 1"});
+    EXPECT_EQ(boxTexts(sim), Boxes{"Closed 1"});
     EXPECT_EQ(dev.openCount(), 2);
     EXPECT_EQ(driver.handle(), dev.handle());
 }
@@ -349,12 +345,12 @@ TEST_F(ProD2xx, NoOutputBeforeTheWidgetIsCheckedOrAfterItIsClosed) {
 
     ASSERT_TRUE(driver.InitPro(0, 6, false));
     driver.Done();
-    EXPECT_EQ(boxes(), Texts{"Closed 1"});
+    EXPECT_EQ(boxTexts(sim), Boxes{"Closed 1"});
     ftdi.bus().clearCalls();
     driver.Set_DMX_OUT(levels);
     driver.Done(); // nothing held: nothing to close, no message
     EXPECT_TRUE(ftdi.bus().calls().empty());
-    EXPECT_EQ(boxes(), Texts{"Closed 1"});
+    EXPECT_EQ(boxTexts(sim), Boxes{"Closed 1"});
     EXPECT_EQ(dev.openCount(), 1);
 }
 
@@ -387,7 +383,7 @@ TEST_F(ProD2xx, AFailedWriteClosesTheDeviceOnceAndLaterTicksSendNothing) {
         driver.Set_DMX_OUT(levels);
 
     EXPECT_FALSE(driver.IsOpen());
-    EXPECT_EQ(boxes(), Texts{"Closed 1"});
+    EXPECT_EQ(boxTexts(sim), Boxes{"Closed 1"});
     EXPECT_EQ(dev.callTexts(), (Texts{"FT_Write(518)", "FT_Close()"}));
 }
 
@@ -397,7 +393,7 @@ TEST_F(ProD2xx, AFailedCloseIsReported) {
     dev.failCall("FT_Close", platform::FT_IO_ERROR);
     driver.Done();
     EXPECT_FALSE(driver.IsOpen());
-    EXPECT_EQ(boxes(), Texts{"Close Failed on device handle 1"});
+    EXPECT_EQ(boxTexts(sim), Boxes{"Close Failed on device handle 1"});
 }
 
 TEST_F(ProD2xx, DestroyingAnOpenDriverClosesIt) {
@@ -407,7 +403,7 @@ TEST_F(ProD2xx, DestroyingAnOpenDriverClosesIt) {
         ASSERT_TRUE(driver.InitPro(0, 6, false));
     }
     EXPECT_FALSE(dev.isOpen());
-    EXPECT_EQ(boxes(), Texts{"Closed 1"});
+    EXPECT_EQ(boxTexts(sim), Boxes{"Closed 1"});
 }
 
 TEST_F(ProD2xx, PendingParametersKeepTheirRangesAndAreAppliedWhileOpen) {

@@ -8,6 +8,7 @@
 #include "platform/serialport.h"
 #include "platform/serialport_sim.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/messageboxes.h"
 #include "widget_simulator.h"
 
 #include <QApplication>
@@ -21,28 +22,17 @@
 #include <vector>
 
 using pro::Bytes;
-using Texts = std::vector<std::string>;
+using Texts = QStringList;
 namespace serial = platform::serial;
 using testing_pro::WidgetSimulator;
 
 namespace {
-
-void ensureQApplication() {
-    if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "test_output";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 QByteArray qbytes(const Bytes& b) {
     return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
 }
 
 struct ProSerial : ::testing::Test {
-    static void SetUpTestSuite() { ensureQApplication(); }
-
     platform::SimulatedServices sim;
     std::unique_ptr<Lumivor> console = std::make_unique<Lumivor>();
 
@@ -57,12 +47,6 @@ struct ProSerial : ::testing::Test {
         serial::useSimulated(false);
         for (int p = serial::MinPort; p <= serial::MaxPort; ++p)
             serial::mapPort(p, p == port ? path : QStringLiteral("/nonexistent/lumivor-tty%1").arg(p));
-    }
-    Texts boxes() {
-        Texts out;
-        for (const auto& b : sim.messageBoxes().shown())
-            out.push_back(b.request.text.toStdString());
-        return out;
     }
 };
 
@@ -104,10 +88,10 @@ TEST_F(ProSerial, RepliesAreCutToOneMessageByTheLengthField) {
         }
         if (c.serialNumber) {
             EXPECT_EQ(console->ProSerialNumber.toStdString(), c.serialNumber);
-            EXPECT_EQ(boxes(), Texts{std::string("serial number:  ") + c.serialNumber});
+            EXPECT_EQ(boxTexts(sim), Texts{"serial number:  " + QString::fromLatin1(c.serialNumber)});
         } else {
             EXPECT_EQ(console->ProSerialNumber, "before");
-            EXPECT_TRUE(boxes().empty());
+            EXPECT_TRUE(boxTexts(sim).empty());
         }
     }
 }
@@ -115,7 +99,7 @@ TEST_F(ProSerial, RepliesAreCutToOneMessageByTheLengthField) {
 TEST_F(ProSerial, BadStartsAndOverlongRepliesAreClassified) {
     QByteArray noStart = qbytes({0x41, 0x42, 0x43, 0x44});
     EXPECT_EQ(console->Recieve_Packet(noStart), -2);
-    EXPECT_EQ(boxes(), Texts{"Bad data received from widget, not start of message: 41 42 43 44 "});
+    EXPECT_EQ(boxTexts(sim), Texts{"Bad data received from widget, not start of message: 41 42 43 44 "});
     const auto& box = sim.messageBoxes().shown()[0].request;
     EXPECT_EQ(box.buttons, platform::MsgButtons::OKOnly);
     EXPECT_EQ(box.icon, platform::MsgIcon::None);
@@ -124,7 +108,7 @@ TEST_F(ProSerial, BadStartsAndOverlongRepliesAreClassified) {
     sim.messageBoxes().clear();
     QByteArray overlong = qbytes(pro::encode(pro::LABEL_DMX_IN, Bytes(700, 1)));
     EXPECT_EQ(console->Recieve_Packet(overlong), -3);
-    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(boxTexts(sim).empty());
 
     EXPECT_EQ(Lumivor::hexStr(qbytes({0x7E, 0x0A, 0x01, 0x00})), "7E A 1 0 ");
 }
@@ -144,7 +128,7 @@ TEST_F(ProSerial, EndToEndOverAPseudoTerminal) {
     EXPECT_FALSE(console->PortOpened[2]);
     EXPECT_EQ(console->Label4[0]->Caption(), "OK");
     EXPECT_EQ(console->ProSerialNumber, "12E75678");
-    EXPECT_EQ(boxes(), Texts{"serial number:  12E75678"});
+    EXPECT_EQ(boxTexts(sim), Texts{"serial number:  12E75678"});
     EXPECT_FALSE(console->MSComm1->PortOpen());
     ASSERT_TRUE(widget.waitForMessages(1));
     EXPECT_EQ(widget.raw(), (Bytes{0x7E, 0x0A, 0x01, 0x00, 0x00, 0xE7}));
@@ -154,7 +138,7 @@ TEST_F(ProSerial, EndToEndOverAPseudoTerminal) {
 
     EXPECT_TRUE(console->deviceInitialized);
     EXPECT_TRUE(console->MSComm1->PortOpen());
-    EXPECT_EQ(boxes(), Texts{"Output on Enttec USBDMX Pro port: 3"});
+    EXPECT_EQ(boxTexts(sim), Texts{"Output on Enttec USBDMX Pro port: 3"});
     ASSERT_TRUE(widget.waitForMessages(2));
     EXPECT_EQ(widget.received()[1], (pro::Message{pro::LABEL_DMX_OUT, Bytes{0}}));
 
@@ -201,7 +185,7 @@ TEST_F(ProSerial, ASilentPortIsNotTakenAndTheOpeningFails) {
     EXPECT_EQ(console->ProPortNumb, 8);
 
     console->InitPro();
-    EXPECT_EQ(boxes(), Texts{"Failed to open USB DMX Pro on comm port:  8 - Check Settings, Device"});
+    EXPECT_EQ(boxTexts(sim), Texts{"Failed to open USB DMX Pro on comm port:  8 - Check Settings, Device"});
     EXPECT_FALSE(console->MSComm1->PortOpen());
     EXPECT_FALSE(console->deviceInitialized);
 }
@@ -239,7 +223,7 @@ TEST_F(ProSerial, AFoundPortThatCannotBeOpenedIsNotFoundAfterAll) {
     console->InitPro();
 
     EXPECT_EQ(console->ProPortFound, 0);
-    EXPECT_EQ(boxes(), Texts{"Failed to open USB DMX Pro on comm port:  3 - Check Settings, Device"});
+    EXPECT_EQ(boxTexts(sim), Texts{"Failed to open USB DMX Pro on comm port:  3 - Check Settings, Device"});
 }
 
 TEST_F(ProSerial, TheFirstAnsweringPortWins) {

@@ -68,7 +68,7 @@ TEST_F(Tick, AFerrantLibraryThatCannotBeBoundFallsBackToNone) {
         sim.clock().advance(60);
 
         ASSERT_EQ(sim.messageBoxes().shown().size(), 1u);
-        EXPECT_TRUE(shownTexts()[0].contains(QLatin1String(c.named))) << shownTexts()[0];
+        EXPECT_TRUE(boxTexts(sim)[0].contains(QLatin1String(c.named))) << boxTexts(sim)[0];
         EXPECT_EQ(console->Scelta, SceltaNone);
         EXPECT_FALSE(tick()->isEnabled());
         EXPECT_EQ(legend()->Caption(), "none");

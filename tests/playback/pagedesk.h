@@ -11,6 +11,7 @@
 #include "platform/hirestimer.h"
 #include "platform/joystick_sim.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/colours.h"
 #include "tests/support/printers.h"
 
 #include <QColor>
@@ -22,8 +23,6 @@
 #include <ostream>
 
 namespace pagetest {
-
-inline const QColor Grey(188, 188, 188), Teal(0, 128, 128), Orange(255, 127, 0), Red(255, 0, 0);
 
 inline int row(int page, int sub) {
     return (page - 1) * SubmasterCount + sub;

@@ -12,6 +12,7 @@
 #include "playback/analyser.h"
 #include "playback/audiotrigger.h"
 #include "playback/spectrumwindow.h"
+#include "tests/support/messageboxes.h"
 #include "tests/support/printers.h"
 
 #include <QDir>
@@ -51,13 +52,6 @@ struct Spectrum : ::testing::Test {
         std::array<float, 1024> bins{};
         bins[1] = bins[2] = 0.15f;
         device().setSpectrum(bins);
-    }
-
-    std::vector<QString> boxTexts() {
-        std::vector<QString> texts;
-        for (const auto& shown : sim.messageBoxes().shown())
-            texts.push_back(shown.request.text);
-        return texts;
     }
 
     void tick(int n = 1) { sim.clock().advance(25.0 * n); }
@@ -186,7 +180,7 @@ TEST_F(Spectrum, FileOpeningFailuresAreReportedAndLeaveAnAnalyserWithoutSound) {
         const char* name;
         bool outputPresent;
         bool cancel;
-        std::vector<QString> boxes;
+        QStringList boxes;
     };
     const std::vector<Case> cases = {
         {"cancelled", true, true, {}},
@@ -207,7 +201,7 @@ TEST_F(Spectrum, FileOpeningFailuresAreReportedAndLeaveAnAnalyserWithoutSound) {
         else
             sim.fileDialogs().enqueueChoice(musicFile("noise.txt"));
         ASSERT_TRUE(w.LoadSpectrum());
-        EXPECT_EQ(boxTexts(), c.boxes);
+        EXPECT_EQ(boxTexts(sim), c.boxes);
         const auto& shown = sim.messageBoxes().shown();
         if (!c.outputPresent) {
             EXPECT_EQ(shown[0].request.icon, platform::MsgIcon::None);
@@ -250,7 +244,7 @@ TEST_F(Spectrum, LineInWithoutADeviceReportsAndNeverWarnsOfQuiet) {
     device().setInputPresent(false);
     w.ModoAudio = 1;
     ASSERT_TRUE(w.LoadSpectrum());
-    EXPECT_EQ(boxTexts(), std::vector<QString>{"Can't initialize device\r\n\r\nerror code: 23"});
+    EXPECT_EQ(boxTexts(sim), QStringList{"Can't initialize device\r\n\r\nerror code: 23"});
     EXPECT_TRUE(device().calls().contains("RecordStart(44100,1,0,proc)"))
         << "recording is tried all the same";
     EXPECT_EQ(state().AudioChannel, 0u);

@@ -6,8 +6,6 @@
 
 namespace {
 
-const QColor Green(0, 255, 0);
-
 struct Flash : RecallDesk {
     void press(int sub, std::int16_t button = PictureKey::LeftButton) {
         w.SubMCmd_MouseDown(static_cast<std::int16_t>(sub), button, 0, 0, 0);

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the console's test programs share: the one QApplication (offscreen),
-// made by the first test that needs it, and whole-file reads and writes.
+// What the console's test programs share: the one QApplication (offscreen
+// unless the environment names a platform), made by tests/support/main.cpp
+// before any test runs, and whole-file reads and writes.
 
 #include <QApplication>
 #include <QByteArray>
@@ -12,7 +13,7 @@
 
 inline void ensureApplication() {
     if (QApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "lumivor_tests";
     static char* argv[] = {name, nullptr};

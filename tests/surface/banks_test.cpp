@@ -195,8 +195,8 @@ TEST_F(Banks, ChannelKeysShowTheirChannelState) {
         QColor number;
     };
     const Look looks[] = {
-        {ChannelFree, ChannelKeyOff, Grey},    {ChannelOn, ChannelKeyOn, QColor(0, 255, 0)},
-        {ChannelLinked, ChannelKeySub, Red},   {ChannelPan, ChannelKeyPan, QColor(0, 155, 255)},
+        {ChannelFree, ChannelKeyOff, Grey},    {ChannelOn, ChannelKeyOn, Green},
+        {ChannelLinked, ChannelKeySub, Red},   {ChannelPan, ChannelKeyPan, Blue},
         {ChannelTilt, ChannelKeyTilt, Orange},
     };
 

@@ -9,6 +9,7 @@
 #include "fader/scroller.h"
 #include "platform/hirestimer.h"
 #include "platform/simulatedservices.h"
+#include "tests/support/colours.h"
 #include "tests/support/printers.h"
 
 #include <QColor>
@@ -67,5 +68,3 @@ struct Desk : ::testing::Test {
     QString readout() const { return w.Label4[0]->Caption(); }
     QString tag() const { return w.Label2[43]->Caption(); }
 };
-
-inline const QColor Grey(188, 188, 188), Teal(0, 128, 128), Orange(255, 127, 0), Red(255, 0, 0);

@@ -17,5 +17,3 @@ struct KeyDesk : Desk {
     void release(int k) { w.AllLight_MouseUp(static_cast<std::int16_t>(k), PictureKey::LeftButton, 0, 0, 0); }
     void click(int k) { w.AllLight_Click(static_cast<std::int16_t>(k)); }
 };
-
-inline const QColor Green(0, 255, 0), Blue(0, 155, 255);
