@@ -103,17 +103,19 @@ void Lumivor::Send_Serial_Request_Packet() {
 std::int32_t Lumivor::Recieve_Packet(QByteArray& Reply) {
     const qsizetype start = Reply.indexOf(char(pro::ProStartDelimiter));
     if (start > 0) Reply.remove(0, start);
-    // The message ends where its length field says; its data may itself hold
-    // the end byte (a serial number with E7 in it).
-    if (start >= 0 && Reply.size() >= qsizetype(pro::ProHeaderSize)) {
+    // One message: up to the first end byte. Only a serial-number reply that
+    // ends where its length field says is cut there instead, since the
+    // number itself may hold the end byte.
+    qsizetype end = -1;
+    if (start >= 0 && Reply.size() >= qsizetype(pro::ProHeaderSize) &&
+        static_cast<std::uint8_t>(Reply[1]) == pro::LABEL_SERIAL) {
         const auto low = static_cast<std::uint8_t>(Reply[2]);
         const auto high = static_cast<std::uint8_t>(Reply[3]);
-        const qsizetype whole = qsizetype(pro::ProOverhead) + (low | high << 8);
-        if (Reply.size() > whole) Reply.truncate(whole);
-    } else if (start < 0) {
-        const qsizetype end = Reply.indexOf(char(pro::ProEndDelimiter));
-        if (end >= 0) Reply.truncate(end + 1);
+        const qsizetype last = qsizetype(pro::ProHeaderSize) + (low | high << 8);
+        if (last < Reply.size() && static_cast<std::uint8_t>(Reply[last]) == pro::ProEndDelimiter) end = last;
     }
+    if (end < 0) end = Reply.indexOf(char(pro::ProEndDelimiter));
+    if (end >= 0) Reply.truncate(end + 1);
     if (Reply.size() < 4) return -1;
     if (static_cast<std::uint8_t>(Reply[0]) != pro::ProStartDelimiter) {
         platform::MsgBox(QStringLiteral("Bad data received from widget, not start of message: ") +

@@ -52,7 +52,7 @@ struct ProSerial : ::testing::Test {
 
 } // namespace
 
-TEST_F(ProSerial, RepliesAreCutToOneMessageByTheLengthField) {
+TEST_F(ProSerial, RepliesAreCutToOneMessage) {
     const struct {
         const char* name;
         Bytes reply;
@@ -74,6 +74,11 @@ TEST_F(ProSerial, RepliesAreCutToOneMessageByTheLengthField) {
         {"short serial-number reply", {0x7E, 0x0A, 0x04, 0x00, 0xAB, 0xCD}, 10, "00CDAB", {}},
         {"three bytes", {0x7E, 0x0A, 0x04}, -1, nullptr, {}},
         {"another label", {0x7E, 0x05, 0x01, 0x00, 0x00, 0xE7}, 5, nullptr, {}},
+        {"another label is cut at its first end byte",
+         {0x7E, 0x05, 0x03, 0x00, 0x01, 0xE7, 0x02, 0xE7},
+         5,
+         nullptr,
+         {0x7E, 0x05, 0x03, 0x00, 0x01, 0xE7}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,10 +110,23 @@ TEST_F(ProSerial, BadStartsAndOverlongRepliesAreClassified) {
     EXPECT_EQ(box.icon, platform::MsgIcon::None);
     EXPECT_EQ(box.title, "Lumivor");
 
-    sim.messageBoxes().clear();
-    QByteArray overlong = qbytes(pro::encode(pro::LABEL_DMX_IN, Bytes(700, 1)));
-    EXPECT_EQ(console->Recieve_Packet(overlong), -3);
-    EXPECT_TRUE(boxTexts(sim).empty());
+    // Too long once cut: a whole long message, and long replies whose length
+    // field is not followed by the end byte, with none further on.
+    const auto unframed = [](std::uint8_t label) {
+        Bytes b{0x7E, label, 0x04, 0x00};
+        b.resize(700, 0x01);
+        return b;
+    };
+    for (const Bytes& reply : {pro::encode(pro::LABEL_DMX_IN, Bytes(700, 1)), unframed(pro::LABEL_DMX_IN),
+                               unframed(pro::LABEL_SERIAL)}) {
+        SCOPED_TRACE(int(reply[1]));
+        sim.messageBoxes().clear();
+        console->ProSerialNumber = "before";
+        QByteArray overlong = qbytes(reply);
+        EXPECT_EQ(console->Recieve_Packet(overlong), -3);
+        EXPECT_TRUE(boxTexts(sim).empty());
+        EXPECT_EQ(console->ProSerialNumber, "before");
+    }
 
     EXPECT_EQ(Lumivor::hexStr(qbytes({0x7E, 0x0A, 0x01, 0x00})), "7E A 1 0 ");
 }
