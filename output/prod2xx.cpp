@@ -279,14 +279,15 @@ bool DMXUSBPRO_Driver::Firmware_Flash(const QString& binfile) {
         show(file.errorString());
         return false;
     }
-    sendMessage(pro::flashMode());
-    output::driverSleep(10);
-    // A short file would flash pages past its end: refuse it like an empty one.
+    // A short file would flash pages past its end: refuse it like an empty one,
+    // before the widget is put into flash mode.
     constexpr qint64 firmwareSize = qint64{FirmwarePages} * pro::ProFlashPageSize;
     if (file.size() < firmwareSize) {
         show(QStringLiteral("Firmware file is %1 bytes, %2 expected").arg(file.size()).arg(firmwareSize));
         return false;
     }
+    sendMessage(pro::flashMode());
+    output::driverSleep(10);
     for (int page = 0; page < FirmwarePages; ++page) {
         std::array<std::uint8_t, pro::ProFlashPageSize> bytes{};
         if (file.read(reinterpret_cast<char*>(bytes.data()), bytes.size()) !=

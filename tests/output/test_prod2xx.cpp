@@ -309,17 +309,23 @@ TEST_F(ProD2xx, FirmwareIsFlashedInNinetySixPagesThenTheParametersAreAskedFor) {
     EXPECT_EQ(dev.writes().front(), pro::flashMode());
     EXPECT_EQ(dev.writes().back(), pro::parametersRequest(508));
 
-    // A short file is refused before any page goes out.
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(100, 'x'));
+    // A file that is missing, empty or short is refused before anything goes
+    // out: the widget is not left in flash mode.
+    for (const int size : {-1, 0, 100, 6143}) {
+        SCOPED_TRACE(size);
+        QFile::remove(path);
+        if (size >= 0) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(size, 'x'));
+        }
+        dev.clearWrites();
+        sim.messageBoxes().clear();
+        EXPECT_FALSE(driver.Firmware_Flash(path));
+        EXPECT_TRUE(dev.writes().empty());
+        EXPECT_EQ(sim.messageBoxes().shown().size(), 1u);
+        EXPECT_TRUE(driver.IsOpen());
     }
-    dev.clearWrites();
-    sim.messageBoxes().clear();
-    EXPECT_FALSE(driver.Firmware_Flash(path));
-    EXPECT_EQ(dev.writes().size(), 1u); // the flash-mode message only
-    EXPECT_EQ(sim.messageBoxes().shown().size(), 1u);
 }
 
 TEST_F(ProD2xx, ChoosingItAgainWhileOpenClosesAndReopens) {
