@@ -58,14 +58,15 @@ void selectStoredInterface(Lumivor& w) {
 
 // Closes the device of the selected interface before the program ends, so none is
 // left streaming or claimed; the USB-DMX library keeps its own until the process ends.
+// Silently: the operator has chosen to leave, and a box now would only hold that up.
 void closeDeviceAtExit(Lumivor& w) {
-    if (w.Scelta == SceltaOpenDmx) OpenDmxClose();
+    if (w.Scelta == SceltaOpenDmx) OpenDmxRelease();
     if (w.Scelta == SceltaVelleman) platform::StopDevice();
     if (w.Scelta == SceltaPro && w.ProVariant == ProVcp) w.closePro();
     if (w.Scelta == SceltaPro && w.ProVariant == ProD2xx && w.Selected_Device >= 0 &&
         w.Selected_Device <= ProDriverSlots) {
         const auto& driver = w.ProDrivers[static_cast<std::size_t>(w.Selected_Device)];
-        if (driver && driver->IsOpen()) driver->Done();
+        if (driver) driver->Release();
     }
 }
 

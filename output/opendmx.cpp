@@ -29,9 +29,10 @@ void show(const char* text) {
     MsgBox(QString::fromLatin1(text));
 }
 
-// Releases the handle; a failed release is reported and still counts as closed.
-void releaseCable() {
-    if (FT_Close(OpenDmxHandle) != FT_OK) show("Close Failed");
+// Releases the handle; a failed release is reported (unless quiet) and still
+// counts as closed.
+void releaseCable(bool quiet = false) {
+    if (FT_Close(OpenDmxHandle) != FT_OK && !quiet) show("Close Failed");
     OpenDmxHandle = 0;
     OpenDmxIsOpen = false;
 }
@@ -80,6 +81,10 @@ void OpenDmxOpen() {
 
 void OpenDmxClose() {
     if (OpenDmxIsOpen) releaseCable();
+}
+
+void OpenDmxRelease() {
+    if (OpenDmxIsOpen) releaseCable(true);
 }
 
 void OpenDmxLoadFrame(const Array1<std::uint8_t, OutputSlots>& levels) {

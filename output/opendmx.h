@@ -29,6 +29,8 @@ inline constexpr double OpenDmxPacketMs = 3.0;
 
 void OpenDmxOpen();
 void OpenDmxClose();
+// Closes the cable without any message: the program is ending.
+void OpenDmxRelease();
 // Takes elements 1..64 of the output buffer.
 void OpenDmxLoadFrame(const Array1<std::uint8_t, OutputSlots>& levels);
 void SendOpenDmxFrame();

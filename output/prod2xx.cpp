@@ -20,8 +20,10 @@ void show(const QString& text) {
 } // namespace
 
 DMXUSBPRO_Driver::~DMXUSBPRO_Driver() {
-    // Also a device held by an opening that failed while told to leave it open.
-    if (handle_ != 0) Done();
+    // Also a device held by an opening that failed while told to leave it
+    // open. A driver is destroyed only when the program ends, and a box then
+    // would stop the operator's exit.
+    Release();
 }
 
 std::uint8_t DMXUSBPRO_Driver::Get_FPS() const {
@@ -156,7 +158,11 @@ void DMXUSBPRO_Driver::Done() {
     closeDevice();
 }
 
-void DMXUSBPRO_Driver::closeDevice() {
+void DMXUSBPRO_Driver::Release() {
+    closeDevice(true);
+}
+
+void DMXUSBPRO_Driver::closeDevice(bool quiet) {
     // A device already let go (a failed read closes it) is not closed twice.
     if (handle_ == 0) {
         isOpen_ = false;
@@ -166,6 +172,7 @@ void DMXUSBPRO_Driver::closeDevice() {
     lastStatus_ = FT_Close(h);
     handle_ = 0;
     isOpen_ = false;
+    if (quiet) return;
     if (lastStatus_ == FT_OK)
         show(QStringLiteral("Closed %1").arg(h));
     else

@@ -7,6 +7,7 @@
 //   if (pro.InitPro(0, 6, false)) ...   // device 0, output label 6
 //   pro.Set_DMX_OUT(OutputLevels);      // every output tick: 518-byte message
 //   pro.Done();                         // closes, with its "Closed " box
+//   pro.Release();                      // closes silently (program end)
 //
 // Message boxes have an OK button only, no icon, and the program's name as title.
 
@@ -66,6 +67,8 @@ public:
     bool InitPro(std::int32_t Portn, std::uint8_t mode, bool LeavePortOpen);
     // Closes the device, with its "Closed " message; nothing when none is held.
     void Done();
+    // Closes the device without any message: the program is ending.
+    void Release();
 
     // The flash-mode message, built and not sent.
     pro::Bytes ENTER_FLASH_MODE() const;
@@ -91,7 +94,7 @@ private:
     // Reads exactly count bytes, asking only for what is still missing.
     bool readExactly(std::uint8_t* into, std::size_t count);
     std::optional<pro::Bytes> readMessage();
-    void closeDevice();
+    void closeDevice(bool quiet = false);
     bool failInit(bool leavePortOpen);
     void prepareOutput();
     std::int32_t dispatch(const pro::Bytes& message);

@@ -3,6 +3,7 @@
 
 #include "console/legend.h"
 #include "console/lumivor.h"
+#include "output/opendmx.h"
 #include "output/prod2xx.h"
 #include "platform/ftd2xx_sim.h"
 #include "platform/hirestimer.h"
@@ -132,4 +133,41 @@ TEST_F(ProWindow, TheSerialProFallsBackToNoneWhenNoWidgetAnswers) {
     EXPECT_TRUE(boxTexts(sim).back().startsWith("Failed to open USB DMX Pro on comm port: "))
         << boxTexts(sim).back();
     EXPECT_EQ(console->Label2[54]->Caption(), "none");
+}
+
+// The operator has chosen to leave: the devices are closed without a box, on
+// either way out and when the console goes away afterwards.
+TEST_F(ProWindow, LeavingTheProgramClosesTheFtdiDevicesSilently) {
+    for (const bool viaMenu : {true, false}) {
+        for (const bool pro : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (viaMenu ? "exit" : "close") << (pro ? " Pro" : " Open DMX"));
+            ftdi.bus().reset();
+            auto& dev = pro ? ftdi.bus().addProWidget() : ftdi.bus().addDevice();
+            console = std::make_unique<Lumivor>();
+            if (pro)
+                console->USB2_Click();
+            else
+                console->USB_Click();
+            ASSERT_TRUE(dev.isOpen());
+            // A close that fails is not reported either.
+            if (!pro) dev.failCall("FT_Close", platform::FT_IO_ERROR);
+            sim.messageBoxes().clear();
+
+            if (viaMenu) {
+                console->VaiVia_Click();
+            } else {
+                std::int16_t cancel = 1;
+                console->Form_Unload(cancel);
+            }
+            EXPECT_TRUE(sim.program().endRequested());
+            if (pro) {
+                EXPECT_FALSE(dev.isOpen()); // a failed close leaves the cable held
+            }
+            EXPECT_EQ(dev.callTexts().back(), "FT_Close()");
+            console.reset();
+            EXPECT_TRUE(boxTexts(sim).isEmpty());
+            EXPECT_FALSE(OpenDmxIsOpen);
+        }
+    }
+    console = std::make_unique<Lumivor>();
 }

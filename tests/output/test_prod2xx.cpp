@@ -402,14 +402,16 @@ TEST_F(ProD2xx, AFailedCloseIsReported) {
     EXPECT_EQ(boxTexts(sim), Boxes{"Close Failed on device handle 1"});
 }
 
-TEST_F(ProD2xx, DestroyingAnOpenDriverClosesIt) {
+// Only the end of the program destroys a driver: it closes without a box.
+TEST_F(ProD2xx, DestroyingAnOpenDriverClosesItSilently) {
     auto& dev = ftdi.bus().addProWidget();
     {
         DMXUSBPRO_Driver driver;
         ASSERT_TRUE(driver.InitPro(0, 6, false));
+        sim.messageBoxes().clear();
     }
     EXPECT_FALSE(dev.isOpen());
-    EXPECT_EQ(boxTexts(sim), Boxes{"Closed 1"});
+    EXPECT_TRUE(boxTexts(sim).empty());
 }
 
 TEST_F(ProD2xx, PendingParametersKeepTheirRangesAndAreAppliedWhileOpen) {
