@@ -2,7 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace records {
 
@@ -11,6 +17,33 @@ namespace {
 bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
+
+QString systemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void writeFailed(int error) {
+    if (error == ENOSPC || error == EDQUOT) throw ConsoleError(DiskFull, QStringLiteral("Disk full"));
+    throw ConsoleError(DeviceIOError, QStringLiteral("Device I/O error: ") + systemText(error));
+}
+
+[[noreturn]] void accessFailed(int error) {
+    throw ConsoleError(FileAccessError, QStringLiteral("Path/File access error: ") + systemText(error));
+}
+
+// The file being written; closed and removed unless it was put in place.
+struct TemporaryFile {
+    int fd = -1;
+    QByteArray name;
+
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (fd >= 0) ::close(fd);
+        if (!name.isEmpty()) ::unlink(name.constData());
+    }
+};
 
 } // namespace
 
@@ -39,23 +72,56 @@ void Writer::endLine() {
 }
 
 void Writer::commit(const QString& path) const {
-    if (path.isEmpty()) throw ConsoleError(FileAccessError, QStringLiteral("Bad file name or number"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ConsoleError(FileAccessError, QStringLiteral("Path/File access error: ") + file.errorString());
-    if (file.write(bytes_) != bytes_.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw ConsoleError(FileAccessError, QStringLiteral("Device I/O error: ") + why);
+    if (path.isEmpty()) throw ConsoleError(BadFileName, QStringLiteral("Bad file name or number"));
+    // A link is followed, so the file it names is replaced and the link stays.
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists()) target = info.canonicalFilePath();
+    const QByteArray finalName = QFile::encodeName(target);
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    // Only a file is replaced; the name of a folder or a device is not taken over.
+    struct stat previous {};
+    const bool replacing = ::stat(finalName.constData(), &previous) == 0;
+    if (replacing && !S_ISREG(previous.st_mode))
+        throw ConsoleError(FileAccessError, QStringLiteral("Path/File access error: not a file"));
+
+    TemporaryFile temp;
+    for (int attempt = 0; temp.fd < 0; ++attempt) {
+        temp.name = folder + "/.lumivor-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        temp.fd = ::open(temp.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (temp.fd < 0) {
+            const int error = errno;
+            temp.name.clear();
+            if (error != EEXIST || attempt >= 100) accessFailed(error);
+        }
     }
-    if (!file.commit())
-        throw ConsoleError(FileAccessError, QStringLiteral("Device I/O error: ") + file.errorString());
+
+    // Every write is checked: a short write followed by a failing one is a disk
+    // that filled up or a file-size limit, and the file is then incomplete.
+    const char* data = bytes_.constData();
+    qsizetype left = bytes_.size();
+    while (left > 0) {
+        const ssize_t written = ::write(temp.fd, data, static_cast<std::size_t>(left));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) writeFailed(written < 0 ? errno : EIO);
+        data += written;
+        left -= written;
+    }
+    // The replaced file keeps its permissions.
+    if (replacing) ::fchmod(temp.fd, previous.st_mode & 07777);
+    // On the disk before it replaces the previous file, and a late failure is seen here.
+    if (::fdatasync(temp.fd) != 0) writeFailed(errno);
+    const int fd = temp.fd;
+    temp.fd = -1;
+    if (::close(fd) != 0) writeFailed(errno);
+    if (::rename(temp.name.constData(), finalName.constData()) != 0) accessFailed(errno);
+    temp.name.clear();
 }
 
 // ---- Reader -------------------------------------------------------------------------------------
 
 Reader Reader::open(const QString& path) {
-    if (path.isEmpty()) throw ConsoleError(FileAccessError, QStringLiteral("Bad file name or number"));
+    if (path.isEmpty()) throw ConsoleError(BadFileName, QStringLiteral("Bad file name or number"));
     QFile file(path);
     if (!file.exists()) throw ConsoleError(FileNotFound, QStringLiteral("File not found"));
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))

@@ -6,7 +6,8 @@
 // a value are skipped and a lone CR or LF also ends a line.
 //
 // Writes go to a temporary file in the same folder that is renamed into place
-// only when complete, so a failed write leaves the previous file as it was.
+// only when every byte of it was written and synced, so a failed write (disk
+// full, a file-size limit) leaves the previous file byte for byte.
 
 #include "console/errors.h"
 
@@ -18,7 +19,10 @@
 namespace records {
 
 // Error numbers of file failures, as the File menu reports them.
+inline constexpr int BadFileName = 52;
 inline constexpr int FileNotFound = 53;
+inline constexpr int DeviceIOError = 57;
+inline constexpr int DiskFull = 61;
 inline constexpr int FileAccessError = 75;
 inline constexpr int InputPastEnd = 62;
 inline constexpr int Overflow = 6;

@@ -5,6 +5,7 @@
 #include "console/lumivor.h"
 #include "platform/simulatedservices.h"
 #include "tests/support/application.h"
+#include "tests/support/writefaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,9 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
@@ -97,15 +96,10 @@ TEST_F(FileMenu, SaveShowAsCancelledOrFailingChangesNothing) {
     writeBytes(work("big.lvx"), "old\r\n");
     QFile::remove("MemoFile");
     sim.fileDialogs().enqueueChoice(work("big.lvx"));
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    console->SaveFileAs_Click();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
+    {
+        FileSizeLimit limit(4096);
+        console->SaveFileAs_Click();
+    }
     ASSERT_EQ(sim.messageBoxes().shown().size(), 1u);
     const platform::MessageBoxRequest& box = sim.messageBoxes().shown()[0].request;
     EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error: "))) << box.text.toStdString();

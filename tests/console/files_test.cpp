@@ -7,6 +7,8 @@
 #include "console/records.h"
 #include "platform/simulatedservices.h"
 #include "tests/support/application.h"
+#include "tests/support/printers.h"
+#include "tests/support/writefaults.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <map>
 #include <memory>
-#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -204,30 +206,97 @@ TEST_F(Files, ShortOrBadShowFileKeepsWhatWasRead) {
     EXPECT_EQ(console->ShowMemory[1][4], 44);
 }
 
-TEST_F(Files, FailedShowWriteLeavesThePreviousFileAndReports) {
-    writeBytes("gala.lvx", "previous content\r\n");
-    console->ShowPath = QStringLiteral("gala.lvx");
-    // A file-size limit below the show's size makes the write fail part-way.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool failed = false;
-    QString description;
-    try {
-        console->SaveShowFile();
-    } catch (const ConsoleError& e) {
-        failed = true;
-        description = e.description();
+// ---- Writes that fail ------------------------------------------------------------------------------
+
+// Each of the four files written while the disk refuses the write: the previous file stays byte for
+// byte, no temporary file is left behind, and only the failure its operation reports is seen.
+struct FailedWrites : Files {
+    struct Case {
+        const char* file;
+        rlim_t sizeLimit; // a limit below the size of what this operation writes
+        void (*write)(Lumivor&);
+        bool chaseErr;      // "err" in the readout
+        QString shownLimit; // the message box after a file-size limit, after a full disk
+        QString shownFull;
+    };
+    static const std::vector<Case>& cases() {
+        static const std::vector<Case> all = {
+            // A failed settings write stops silently and the chase file is not written either.
+            {"MemoFile", 8, [](Lumivor& w) { w.Valori255->trigger(); }, false, {}, {}},
+            {"Chasefile", 8, [](Lumivor& w) { w.WriteChaseFile(); }, true, {}, {}},
+            {"ChaseAudioFile", 1, [](Lumivor& w) { w.WriteAudioChaseFile(); }, false, {}, {}},
+            {"gala.lvx", 4096, [](Lumivor& w) { w.SaveFile_Click(); }, false,
+             QStringLiteral("Error: Device I/O error: File too large"), QStringLiteral("Error: Disk full")},
+        };
+        return all;
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
-    EXPECT_TRUE(failed);
-    EXPECT_FALSE(description.isEmpty());
-    EXPECT_EQ(readBytes("gala.lvx"), QByteArray("previous content\r\n"));
-    EXPECT_EQ(QDir(sim.workDir()).entryList(QDir::Files | QDir::Hidden), QStringList{"gala.lvx"});
+    const std::map<QString, QByteArray> previous = {
+        {"MemoFile", "\"gala.lvx\",6,2,50,20,50,8,0,3,1,2,1,0\r\n"},
+        {"Chasefile", "2,3,4,5,6\r\n" + defaultChaseFile().mid(12)},
+        {"ChaseAudioFile", "3\r\n"},
+        {"gala.lvx", "1,2,3\r\n"},
+    };
+
+    void SetUp() override {
+        Files::SetUp();
+        console->Label2[50]->setCaption(QStringLiteral("gala.lvx"));
+        console->ChaseNumb = 7;
+        console->ShowMemory[1][1] = 200;
+    }
+    void writePrevious() {
+        for (const auto& [name, bytes] : previous)
+            writeBytes(name, bytes);
+    }
+    void expectPreviousFiles(const QStringList& others = {}) {
+        QStringList names = others;
+        for (const auto& [name, bytes] : previous) {
+            EXPECT_EQ(readBytes(name), bytes) << name;
+            names << name;
+        }
+        names.sort();
+        EXPECT_EQ(QDir::current().entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+    }
+    void expectReported(const Case& c, const QString& message) {
+        EXPECT_EQ(console->Label4[0]->Caption(), c.chaseErr ? QStringLiteral("err") : QString());
+        const auto& shown = sim.messageBoxes().shown();
+        ASSERT_EQ(shown.size(), message.isEmpty() ? 0u : 1u);
+        if (!shown.empty()) {
+            EXPECT_EQ(shown[0].request.text, message);
+        }
+    }
+    void resetReports() {
+        console->Label4[0]->setCaption(QString());
+        sim.messageBoxes().clear();
+    }
+};
+
+TEST_F(FailedWrites, FileSizeLimit) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.file);
+        writePrevious();
+        resetReports();
+        {
+            FileSizeLimit limit(c.sizeLimit);
+            c.write(*console);
+        }
+        expectPreviousFiles();
+        expectReported(c, c.shownLimit);
+    }
+}
+
+TEST_F(FailedWrites, FullDisk) {
+    SmallFilesystem disk(QDir(sim.workDir()).absoluteFilePath(QStringLiteral("disk")));
+    if (!disk.mounted()) GTEST_SKIP() << "no filesystem can be mounted here";
+    ASSERT_TRUE(QDir::setCurrent(QDir(sim.workDir()).absoluteFilePath(QStringLiteral("disk"))));
+    writePrevious();
+    ASSERT_TRUE(disk.fill());
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.file);
+        resetReports();
+        c.write(*console);
+        expectPreviousFiles({QStringLiteral("filler")});
+        expectReported(c, c.shownFull);
+    }
 }
 
 TEST_F(Files, SettingsReader) {
