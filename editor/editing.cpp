@@ -65,10 +65,13 @@ void SubEdit::validateTyped() {
     if (typed < 0 || typed > limit) box->clear();
     const double x = leadingNumber(box->text());
     const double s = (b != TimeBox && percent) ? std::floor(x * MostLevel / MostPercent) : x;
+    // Compared as it would be stored: a fraction such as "2.5" is the whole 2 once stored,
+    // and must not count as a change again on every tick.
+    const auto value = static_cast<std::int16_t>(std::nearbyint(s));
     std::int16_t& stored = EditMemory[std::size_t(shownRow())][std::size_t(b)];
-    if (s != stored) {
+    if (value != stored) {
         EditModified = 1;
-        stored = static_cast<std::int16_t>(std::nearbyint(s));
+        stored = value;
     }
 }
 

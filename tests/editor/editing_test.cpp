@@ -80,6 +80,31 @@ TEST_F(Editing, AnUnchangedValueLeavesTheCopyUnmodified) {
     EXPECT_EQ(ed->EditModified, 0);
 }
 
+// A fraction is stored as its nearest whole number, a half to the even one; saved, it is
+// no change any more at the following ticks, and closing asks nothing.
+TEST_F(Editing, AFractionIsStoredWholeAndStaysSaved) {
+    w.Grad = 2;
+    const struct {
+        int box;
+        const char* typed;
+        std::int16_t stored;
+    } cases[] = {{4, "2.5", 2}, {4, "3.5", 4}, {4, "7.25", 7}, {65, "10.5", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        type(c.box, QString::fromLatin1(c.typed));
+        tick();
+        EXPECT_EQ(shown(c.box), c.stored);
+        EXPECT_EQ(ed->EditModified, 1);
+        ed->Salva_Click();
+        tick();
+        tick();
+        EXPECT_EQ(ed->EditModified, 0);
+    }
+    ed->Chiudi_Click();
+    EXPECT_TRUE(sim.messageBoxes().shown().empty());
+    EXPECT_TRUE(w.SubEditForm.isNull());
+}
+
 TEST_F(Editing, AValueTypedIntoAnotherBoxBeforeTheTickIsNotLost) {
     w.Grad = 2;
     type(4, QStringLiteral("40"));
