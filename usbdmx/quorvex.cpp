@@ -57,6 +57,10 @@ Library library;
 } // namespace
 } // namespace quorvex
 
+// Both exports go straight to the library's own code. Calling one export from
+// the other would go through the dynamic linker, which hands the call to a
+// function of the same name in the host (an executable linked -rdynamic, a
+// library loaded RTLD_GLOBAL, a shim forwarding to us) if it has one.
 extern "C" {
 
 int32_t FerrantCommand(int32_t command, int32_t length, uint8_t* buffer) {
@@ -64,6 +68,6 @@ int32_t FerrantCommand(int32_t command, int32_t length, uint8_t* buffer) {
 }
 
 int32_t QuorvexCommand(int32_t command, int32_t length, uint8_t* buffer) {
-    return FerrantCommand(command, length, buffer);
+    return quorvex::library.Command(command, length, buffer);
 }
 }

@@ -27,10 +27,11 @@ using testing_support::FrameReader;
 using testing_support::OpenFifoReader;
 using testing_support::TempDir;
 
-// quorvex_probe running with QUORVEX_DEVICE_DIR set; killed if it outlives the test.
+// quorvex_probe (or another host program) running with QUORVEX_DEVICE_DIR
+// set; killed if it outlives the test.
 class Probe {
 public:
-    explicit Probe(const std::string& deviceDir) {
+    explicit Probe(const std::string& deviceDir, std::string program = QUORVEX_PROBE) {
         int toChild[2], fromChild[2];
         if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return;
         std::vector<std::string> env;
@@ -41,7 +42,7 @@ public:
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string program = QUORVEX_PROBE, library = QUORVEX_LIBRARY;
+        std::string library = QUORVEX_LIBRARY;
         char* argv[] = {program.data(), library.data(), nullptr};
 
         posix_spawn_file_actions_t actions;
@@ -135,6 +136,36 @@ TEST(Library, ExportsAnswerTheCommandTable) {
     EXPECT_EQ(probe.Ask("call 4 511 5"), "512 5 6 7");
     EXPECT_EQ(probe.Ask("call 702 0 -1"), "1");
     EXPECT_EQ(probe.Finish(), 0);
+}
+
+// A host with a FerrantCommand of its own never gets the library's calls:
+// an executable that exports one (a shim forwarding to QuorvexCommand, which
+// would recurse), and a library loaded RTLD_GLOBAL ahead of this one.
+TEST(Library, BothExportsReachTheLibraryWhateverTheHostDefines) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string program;
+        std::string first; // a line sent before loading
+    } hosts[] = {
+        {"host exporting FerrantCommand", QUORVEX_HOST, ""},
+        {"library loaded RTLD_GLOBAL first", QUORVEX_PROBE, std::string("global ") + FERRANT_SHIM},
+    };
+    for (const auto& host : hosts) {
+        SCOPED_TRACE(host.name);
+        Probe probe(dir.path(), host.program);
+        ASSERT_TRUE(probe.running());
+        if (!host.first.empty()) {
+            ASSERT_EQ(probe.Ask(host.first), "ok");
+        }
+        ASSERT_EQ(probe.Ask("load"), "ok");
+        EXPECT_EQ(probe.Ask("qcall 801 253 -1"), "253");
+        EXPECT_EQ(probe.Ask("qcall 530 17 -1"), "17");
+        EXPECT_EQ(probe.Ask("call 801 253 -1"), "253");
+        EXPECT_EQ(probe.Ask("qcall 308 515 0"), "0 1 2 0");
+        EXPECT_EQ(probe.Ask("hostcalls"), "0");
+        EXPECT_EQ(probe.Finish(), 0);
+    }
 }
 
 // The device is looked for once: one that shows up later is not used.

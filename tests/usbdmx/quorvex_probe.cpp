@@ -8,6 +8,12 @@
 //                        next input line arrives                    -> done <last set> | bad <result>
 //   threads              threads of this process                   -> n
 //   unload               dlclose                                   -> ok | error <text>
+//   global P             dlopen library P with RTLD_GLOBAL first   -> ok | error <text>
+//   hostcalls            calls of this host's own FerrantCommand   -> n
+//
+// Built with HOST_DEFINES_FERRANT (and linked -rdynamic), the probe defines a
+// FerrantCommand of its own: a shim that forwards to the library's
+// QuorvexCommand, answering -77 instead of recursing.
 #include "tests/usbdmx/frame_pattern.h"
 #include "usbdmx/quorvex.h"
 
@@ -21,6 +27,26 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+QuorvexCommandFn forwardTo = nullptr;
+int hostCalls = 0;
+
+} // namespace
+
+#ifdef HOST_DEFINES_FERRANT
+extern "C" __attribute__((visibility("default"))) int32_t FerrantCommand(int32_t command, int32_t length,
+                                                                         uint8_t* buffer) {
+    static int depth = 0;
+    ++hostCalls;
+    if (depth > 0 || !forwardTo) return -77;
+    ++depth;
+    const int32_t result = forwardTo(command, length, buffer);
+    --depth;
+    return result;
+}
+#endif
 
 namespace {
 
@@ -57,6 +83,7 @@ int main(int argc, char** argv) {
                 ferrant = reinterpret_cast<FerrantCommandFn>(dlsym(library, "FerrantCommand"));
                 quorvex = reinterpret_cast<QuorvexCommandFn>(dlsym(library, "QuorvexCommand"));
             }
+            forwardTo = quorvex;
             if (ferrant && quorvex)
                 reply << "ok";
             else
@@ -84,6 +111,15 @@ int main(int argc, char** argv) {
                 reply << "done " << set;
             else
                 reply << "bad " << result;
+        } else if (verb == "global") {
+            std::string path;
+            words >> path;
+            if (dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL))
+                reply << "ok";
+            else
+                reply << "error " << dlerror();
+        } else if (verb == "hostcalls") {
+            reply << hostCalls;
         } else if (verb == "threads") {
             reply << ThreadCount();
         } else if (verb == "unload" && library) {
@@ -94,6 +130,7 @@ int main(int argc, char** argv) {
             library = nullptr;
             ferrant = nullptr;
             quorvex = nullptr;
+            forwardTo = nullptr;
         } else if (verb == "stop") {
             continue; // ends a stream; its reply was the stream's
         } else {
