@@ -76,9 +76,10 @@ bool MusicFree(Handle music);
 // Starts a stream or module playing (restart: from its beginning).
 bool ChannelPlay(Handle channel, bool restart);
 // With DataFft2048: writes 1024 floats, the magnitudes of bins 0..1023 of a
-// Hann-windowed 2048-sample FFT of the channel's latest audio (a full-scale
-// sine reads about 1 in its bin), and returns the bytes written; -1 on failure,
-// leaving the buffer as it was.
+// Hann-windowed 2048-sample FFT of the channel's latest 2048 samples mixed to
+// mono (a full-scale sine centred on a bin reads 0.5 there, 0.25 in each
+// neighbour), and returns the bytes written; -1 on failure, leaving the
+// buffer as it was.
 std::int32_t ChannelGetData(Handle channel, void* buffer, std::uint32_t length);
 // Peak levels of the latest 20 ms, 0..32768: left in the low 16 bits, right in
 // the high 16 bits (a mono channel gives the same in both); LevelFailed when

@@ -33,10 +33,14 @@ std::array<float, FftBins> spectrumOf(const std::array<float, FftSize>& samples)
     std::array<kiss_fft_cpx, FftBins + 1> bins{};
     kiss_fftr(plan.cfg, windowed.data(), bins.data());
 
-    // The Hann window halves a sine's peak: 4 / N brings a full-scale one back to 1.
+    // One-sided magnitudes, |X[k]| x 2 / N (bin 0: |X[0]| / N), on which the
+    // analyser's gain and threshold figures are calibrated: with the window's
+    // coherent gain of one half, a full-scale sine centred on a bin reads 0.5
+    // there and 0.25 in each neighbour.
     std::array<float, FftBins> magnitudes{};
     for (std::size_t k = 0; k < FftBins; ++k)
-        magnitudes[k] = float(std::hypot(double(bins[k].r), double(bins[k].i)) * 4.0 / FftSize);
+        magnitudes[k] =
+            float(std::hypot(double(bins[k].r), double(bins[k].i)) * (k == 0 ? 1.0 : 2.0) / FftSize);
     return magnitudes;
 }
 

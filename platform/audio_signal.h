@@ -16,8 +16,9 @@ namespace platform::audio {
 inline constexpr int FftSize = 2048;
 inline constexpr int FftBins = FftSize / 2;
 
-// Magnitudes of bins 0..1023 of a Hann-windowed FFT of 2048 samples, scaled so
-// that a full-scale sine centred on a bin reads 1 there.
+// Magnitudes of bins 0..1023 of an FFT of 2048 samples under a periodic Hann
+// window: |X[k]| x 2 / 2048, bin 0 |X[0]| / 2048. A full-scale sine centred on
+// bin k reads 0.5 in bin k and 0.25 in its neighbours.
 std::array<float, FftBins> spectrumOf(const std::array<float, FftSize>& samples);
 
 // The latest samples of a channel, written by the audio thread and read by

@@ -45,19 +45,66 @@ QString writeWav(const QString& path, int frames) {
 
 } // namespace
 
-TEST(AudioSignal, FullScaleSineReadsOneInItsBinAndLittleFurtherAway) {
-    for (int bin : {10, 64, 500}) {
-        const auto m = audio::spectrumOf(sine(bin, 1.0));
-        EXPECT_NEAR(m[std::size_t(bin)], 1.0, 1e-3) << "bin " << bin;
-        EXPECT_NEAR(m[std::size_t(bin + 1)], 0.5, 1e-3) << "the window's neighbour";
-        EXPECT_LT(m[std::size_t(bin + 3)], 1e-3);
-        EXPECT_LT(m[std::size_t(bin - 3)], 1e-3);
+// The scale the analyser's gain and threshold are calibrated on: |X[k]| x 2 /
+// 2048 under a periodic Hann window (bin 0: |X[0]| / 2048).
+TEST(AudioSignal, AFullScaleSineReadsAHalfInItsBinAndAQuarterInItsNeighbours) {
+    const struct {
+        int bin;
+        double amplitude;
+    } tones[] = {{2, 1.0}, {10, 1.0}, {64, 1.0}, {500, 1.0}, {1000, 1.0}, {64, 0.25}};
+    for (const auto& t : tones) {
+        SCOPED_TRACE(testing::Message() << "bin " << t.bin << " amplitude " << t.amplitude);
+        const auto m = audio::spectrumOf(sine(t.bin, t.amplitude));
+        const std::size_t k = std::size_t(t.bin);
+        EXPECT_NEAR(m[k], 0.5 * t.amplitude, 1e-4);
+        EXPECT_NEAR(m[k - 1], 0.25 * t.amplitude, 1e-4);
+        EXPECT_NEAR(m[k + 1], 0.25 * t.amplitude, 1e-4);
+        EXPECT_LT(m[k + 3], 1e-4);
+        EXPECT_LT(m[k - 2], 1e-4);
     }
-    const auto half = audio::spectrumOf(sine(64, 0.25));
-    EXPECT_NEAR(half[64], 0.25, 1e-3);
+    // A constant: bin 0 is not doubled.
+    std::array<float, audio::FftSize> constant{};
+    constant.fill(1.0f);
+    const auto dc = audio::spectrumOf(constant);
+    EXPECT_NEAR(dc[0], 0.5, 1e-4);
+    EXPECT_NEAR(dc[1], 0.5, 1e-4);
+    EXPECT_LT(dc[2], 1e-4);
+
     const auto silence = audio::spectrumOf({});
     for (float v : silence)
         ASSERT_EQ(v, 0.0f);
+}
+
+// What the channel's spectrum is taken of: its newest 2048 samples, stereo
+// mixed to mono.
+TEST(AudioSignal, TheSpectrumIsOfTheNewestSamplesMixedToMono) {
+    const auto tone = sine(64, 1.0);
+    const struct {
+        const char* name;
+        double left, right;
+        double expected; // in bin 64
+    } cases[] = {
+        {"both sides", 1.0, 1.0, 0.5}, {"left only", 1.0, 0.0, 0.25}, {"opposite sides", 1.0, -1.0, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        audio::SampleTap tap;
+        // Older samples first: a loud tone elsewhere that must not show.
+        std::vector<float> frames;
+        for (int n = 0; n < 3000; ++n) {
+            const float old = float(std::sin(2.0 * std::numbers::pi * 300 * n / audio::FftSize));
+            frames.push_back(old);
+            frames.push_back(old);
+        }
+        for (float v : tone) {
+            frames.push_back(float(c.left * v));
+            frames.push_back(float(c.right * v));
+        }
+        tap.push(frames.data(), frames.size() / 2, 2);
+
+        const auto m = audio::spectrumOf(tap.latest());
+        EXPECT_NEAR(m[64], c.expected, 1e-4);
+        EXPECT_LT(m[300], 1e-4);
+    }
 }
 
 TEST(AudioSignal, TapKeepsTheLatestSamplesAndPeakLevelsPerSide) {
