@@ -10,6 +10,7 @@
 #include "fader/scroller.h"
 #include "platform/hirestimer.h"
 #include "platform/serialport.h"
+#include "playback/spectrumwindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -126,7 +127,11 @@ Lumivor::Lumivor(QWidget* parent) : QMainWindow(parent) {
     setFixedSize(sizeHint());
 }
 
-Lumivor::~Lumivor() = default;
+Lumivor::~Lumivor() {
+    // The analyser is a top-level window of its own; it ends with the console,
+    // without its closing steps.
+    delete frmSpectrumForm.data();
+}
 
 void Lumivor::runHandler(const char* name, const std::function<void()>& body) noexcept {
     try {

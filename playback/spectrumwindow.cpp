@@ -197,7 +197,10 @@ bool Lumivor::LoadSpectrum() {
         frmSpectrumForm->raise();
         return true;
     }
-    auto* window = new frmSpectrum(*this, this);
+    // A window of its own, not a child of the main window: the submaster
+    // editor disables the main window, and sound-to-light must stay usable
+    // meanwhile. The main window deletes it when it goes.
+    auto* window = new frmSpectrum(*this, nullptr);
     frmSpectrumForm = window;
     if (!window->Form_Load()) {
         frmSpectrumForm = nullptr;

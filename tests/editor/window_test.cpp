@@ -4,7 +4,12 @@
 #include "editor_desk.h"
 
 #include "console/picturekey.h"
+#include "fader/scroller.h"
+#include "platform/audio_sim.h"
 #include "platform/messagebox.h"
+#include "playback/analyser.h"
+#include "playback/audiotrigger.h"
+#include "playback/spectrumwindow.h"
 
 #include <QDir>
 #include <QPointer>
@@ -47,6 +52,33 @@ TEST_F(Opening, FromTheMenuOnTheActiveSubmasterWithTheConsoleDisabled) {
     EXPECT_EQ(ed->Label1[64]->Caption(), QStringLiteral("64"));
     for (PictureKey* key : {ed->Prossimo, ed->Chiudi, ed->Command1})
         EXPECT_EQ(key->Picture(), LampOff);
+}
+
+// Only the main window is disabled: the analyser and its settings take the
+// operator's input while the editor is open, and sound-to-light goes on.
+TEST_F(Opening, TheAnalyserWindowsStayUsable) {
+    platform::audio::ScopedSimulation audio;
+    w.ModoAudio = 1;
+    ASSERT_TRUE(w.LoadSpectrum());
+    QPointer<frmSpectrum> spectrum = w.frmSpectrumForm.data();
+    QPointer<AudioTriggerSettings> settings = spectrum->Form1.data();
+    ASSERT_EQ(settings->Scroller2->Value(), 147);
+    open();
+    ASSERT_FALSE(w.isEnabled());
+
+    EXPECT_TRUE(spectrum->isEnabled());
+    EXPECT_TRUE(settings->isEnabled());
+    QTest::keyClick(settings->Scroller2, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_GT(settings->Scroller2->Value(), 147);
+    EXPECT_EQ(w.analyser().TriggerThreshold, 255 - settings->Scroller2->Value());
+    QTest::mousePress(settings->Chiudi, Qt::LeftButton);
+    EXPECT_FALSE(settings->isLoaded());
+    EXPECT_TRUE(spectrum->isLoaded());
+    EXPECT_TRUE(spectrum->tmrSpectrum->isEnabled());
+
+    ed->Chiudi_Click();
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(spectrum->isLoaded());
 }
 
 TEST_F(Opening, WithNoSubmasterActiveShowsSubmasterOneAndClosingPressesNoKey) {
