@@ -692,9 +692,10 @@ void check(const std::vector<Case>& table) {
     for (std::size_t i = 0; i < table.size(); ++i) {
         for (std::size_t j = i + 1; j < table.size(); ++j) {
             if (table[i].from == table[j].from && table[i].gesture == table[j].gesture &&
-                table[i].expected != table[j].expected)
+                table[i].expected != table[j].expected) {
                 EXPECT_NE(seen[i], seen[j]) << table[i].control << " and " << table[j].control << " "
                                             << name(table[i].gesture) << " did the same";
+            }
         }
     }
 }
