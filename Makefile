@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test test-devices bench clean
 
 all: build
 
@@ -22,6 +22,11 @@ run: build
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The real device backends in a small emulated guest against emulated devices
+# (scripts/test-devices; ONLY="opendmx k8062" runs some of them).
+test-devices: build
+	@scripts/test-devices $(BUILD)
 
 bench: build
 	@$(BUILD)/bin/lumivor_bench

@@ -1,0 +1,584 @@
+// The host's side of make test-devices: reads what each emulated device
+// received (its traffic log) and what the console reported holding, and
+// checks the traffic against the devices' own protocols. Nothing of the
+// console's code is used here: the FTDI requests, the DMX USB Pro messages and
+// the K8062 reports are decoded from their definitions.
+//
+//   lumivor_devicecheck <results folder> [scenario...]
+//
+// With scenarios named, only those are checked.
+// Prints one line per check and ends with "N passed, N failed".
+
+#include "devicelog.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Levels = std::array<std::uint8_t, 64>;
+using devicelog::Event;
+
+std::string dir;
+int passed = 0, failed = 0;
+
+void verdict(const std::string& name, bool ok, const std::string& detail) {
+    std::printf("%s %s: %s\n", ok ? "PASS" : "FAIL", name.c_str(), detail.c_str());
+    (ok ? passed : failed)++;
+}
+
+std::string format(const char* f, double a = 0, double b = 0, double c = 0, double d = 0) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, f, a, b, c, d);
+    return buf;
+}
+
+// ---- What the console reported ----------------------------------------------------------------
+
+// Levels the console held from `us` (its faders all moved) until `until`
+// (the next move began, or the interface was closed).
+struct LevelChange {
+    std::int64_t us;
+    Levels levels;
+    std::int64_t until = 0;
+};
+
+struct ConsoleReport {
+    bool read = false;
+    std::string started;
+    std::vector<LevelChange> changes;
+    std::vector<std::string> boxes;
+    std::vector<std::pair<std::int64_t, std::string>> joystick; // readings
+    std::vector<std::int64_t> stickMoves;
+    std::int64_t closedUs = 0;
+    std::string error;
+};
+
+bool levelsFromHex(const std::string& hex, Levels& out) {
+    if (hex.size() != 128) return false;
+    for (std::size_t i = 0; i < 64; ++i)
+        out[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    return true;
+}
+
+ConsoleReport readConsole(const std::string& name) {
+    ConsoleReport r;
+    std::ifstream in(dir + "/" + name + ".console.log");
+    if (!in) {
+        r.error = "no console report " + name + ".console.log";
+        return r;
+    }
+    r.read = true;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::int64_t us = 0;
+        std::string word;
+        s >> us >> word;
+        std::string rest;
+        std::getline(s, rest);
+        if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+        if (word == "started")
+            r.started = rest;
+        else if (word == "box")
+            r.boxes.push_back(rest);
+        else if (word == "joystick")
+            r.joystick.emplace_back(us, rest);
+        else if (word == "stick")
+            r.stickMoves.push_back(us);
+        else if (word == "closed")
+            r.closedUs = us;
+        else if (word == "moving" && !r.changes.empty() && r.changes.back().until == 0)
+            r.changes.back().until = us;
+        else if (word == "error")
+            r.error = rest;
+        else if (word == "levels") {
+            LevelChange c{us, {}};
+            if (levelsFromHex(rest, c.levels)) r.changes.push_back(c);
+        }
+    }
+    if (r.error.empty() && r.closedUs == 0) r.error = "the console did not reach its end";
+    for (auto& c : r.changes)
+        if (c.until == 0) c.until = r.closedUs;
+    return r;
+}
+
+bool readDevice(const std::string& name, std::vector<Event>& events, std::string& error) {
+    return devicelog::read(dir + "/" + name + ".device.log", events, error);
+}
+
+// ---- Frames against the console's levels -------------------------------------------------------
+
+struct Frame {
+    std::int64_t us;
+    Bytes slots; // slot 0 is the start code
+};
+
+// The frames that started settleUs after each level change and before the
+// next move: there the console held one set of levels throughout.
+std::vector<std::vector<const Frame*>> steadyFrames(const std::vector<Frame>& frames,
+                                                    const ConsoleReport& console, std::int64_t settleUs) {
+    std::vector<std::vector<const Frame*>> windows;
+    for (const auto& change : console.changes) {
+        windows.emplace_back();
+        for (const Frame& f : frames)
+            if (f.us >= change.us + settleUs && f.us < change.until) windows.back().push_back(&f);
+    }
+    return windows;
+}
+
+// Every steady frame carries exactly the levels the console held, and each
+// level set is seen in at least three frames.
+bool framesFollowLevels(const std::vector<Frame>& frames, const ConsoleReport& console, std::int64_t settleUs,
+                        std::string& detail) {
+    if (console.changes.empty()) {
+        detail = "the console reported no levels";
+        return false;
+    }
+    const auto windows = steadyFrames(frames, console, settleUs);
+    std::string counts;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const Levels& held = console.changes[i].levels;
+        for (const Frame* f : windows[i]) {
+            for (int c = 1; c <= 64; ++c) {
+                const int got = c < int(f->slots.size()) ? f->slots[std::size_t(c)] : -1;
+                if (got != held[std::size_t(c - 1)]) {
+                    detail =
+                        format("frame at %.3f s, channel %.0f: %.0f where the console held %.0f",
+                               double(f->us - console.changes[0].us) / 1e6, c, got, held[std::size_t(c - 1)]);
+                    return false;
+                }
+            }
+        }
+        if (windows[i].size() < 3) {
+            detail =
+                format("only %.0f frames carried level set %.0f", double(windows[i].size()), double(i + 1));
+            return false;
+        }
+        counts += (counts.empty() ? "" : ", ") + std::to_string(windows[i].size());
+    }
+    detail = "64 channels byte-exact in " + counts + " frames of the " +
+             std::to_string(console.changes.size()) + " level sets";
+    return true;
+}
+
+// Periods between consecutive steady frames, in milliseconds.
+std::vector<double> steadyPeriods(const std::vector<Frame>& frames, const ConsoleReport& console,
+                                  std::int64_t settleUs) {
+    std::vector<double> periods;
+    for (const auto& window : steadyFrames(frames, console, settleUs))
+        for (std::size_t i = 1; i < window.size(); ++i)
+            periods.push_back(double(window[i]->us - window[i - 1]->us) / 1000);
+    return periods;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// ---- FTDI chip requests ------------------------------------------------------------------------
+
+// Vendor requests of the FT232 (bRequest), from the chip's definition.
+constexpr std::uint8_t FtReset = 0, FtModemCtrl = 1, FtFlowCtrl = 2, FtBaud = 3, FtData = 4, FtLatency = 9;
+
+// The FT232R baud rate from its divisor: 14 bits of integer part and three
+// bits (wValue 15:14, wIndex 0) choosing the eighths 0, 1/2, 1/4, 1/8, 3/8, 5/8, 3/4, 7/8.
+double ftBaud(const Event& e) {
+    static const double eighths[] = {0, 0.5, 0.25, 0.125, 0.375, 0.625, 0.75, 0.875};
+    const int integer = e.value & 0x3FFF;
+    const int fraction = (e.value >> 14) | ((e.index & 1) << 2);
+    if (integer == 0 && fraction == 0) return 3000000;
+    if (integer == 1 && fraction == 0) return 2000000;
+    return 3000000.0 / (integer + eighths[fraction]);
+}
+
+std::string describeRequest(const Event& e) {
+    switch (e.request) {
+    case FtReset:
+        return e.value == 0   ? "reset"
+               : e.value == 1 ? "purge host data"
+               : e.value == 2 ? "purge data for host"
+                              : "reset?";
+    case FtModemCtrl: {
+        std::string s = "modem";
+        if (e.value & 0x0100) s += e.value & 1 ? " DTR on" : " DTR off";
+        if (e.value & 0x0200) s += e.value & 2 ? " RTS on" : " RTS off";
+        return s;
+    }
+    case FtFlowCtrl: {
+        const int mode = e.index >> 8;
+        return mode == 0   ? "flow none"
+               : mode == 1 ? "flow RTS/CTS"
+               : mode == 2 ? "flow DTR/DSR"
+                           : "flow XON/XOFF";
+    }
+    case FtBaud:
+        return format("baud %.0f", ftBaud(e));
+    case FtData: {
+        const int bits = e.value & 0xFF, parity = (e.value >> 8) & 7, stop = (e.value >> 11) & 7;
+        std::string s = std::to_string(bits) + "NOEMS"[parity > 4 ? 0 : parity] +
+                        (stop == 0   ? "1"
+                         : stop == 1 ? "1.5"
+                                     : "2");
+        return s + (e.value & 0x4000 ? " break on" : "");
+    }
+    case FtLatency:
+        return "latency " + std::to_string(e.value & 0xFF) + " ms";
+    default:
+        return format("request %.0f", e.request);
+    }
+}
+
+bool isVendorOut(const Event& e) {
+    return e.kind == 'C' && e.requestType == 0x40;
+}
+bool isBreak(const Event& e, bool on) {
+    return isVendorOut(e) && e.request == FtData && bool(e.value & 0x4000) == on;
+}
+
+// ---- DMX USB Pro messages ----------------------------------------------------------------------
+
+struct ProMessage {
+    std::int64_t us;
+    std::uint8_t label;
+    Bytes data;
+    bool ended; // closed by E7 where the length says
+};
+
+// Messages of a byte stream: 7E, label, length (low byte first), data, E7.
+std::vector<ProMessage> proMessages(const std::vector<Event>& events, char kind, std::size_t& junk) {
+    std::vector<ProMessage> out;
+    Bytes stream;
+    std::vector<std::int64_t> times;
+    for (const Event& e : events) {
+        if (e.kind != kind) continue;
+        // The chip's reads start with two status bytes per packet.
+        const std::size_t skip = kind == 'I' ? 2 : 0;
+        for (std::size_t i = skip; i < e.data.size(); ++i) {
+            stream.push_back(e.data[i]);
+            times.push_back(e.us);
+        }
+    }
+    junk = 0;
+    std::size_t p = 0;
+    while (p < stream.size()) {
+        if (stream[p] != 0x7E) {
+            ++junk;
+            ++p;
+            continue;
+        }
+        if (p + 4 > stream.size()) break;
+        const std::size_t length = stream[p + 2] | stream[p + 3] << 8;
+        if (p + 5 + length > stream.size()) break;
+        ProMessage m{times[p], stream[p + 1],
+                     Bytes(stream.begin() + long(p + 4), stream.begin() + long(p + 4 + length)),
+                     stream[p + 4 + length] == 0xE7};
+        out.push_back(std::move(m));
+        p += 5 + length;
+    }
+    junk += stream.size() - p;
+    return out;
+}
+
+std::string hex(const Bytes& b) {
+    return devicelog::hex(b.data(), b.size());
+}
+
+// DMX output messages (label 6): byte-exact frames of the console's levels.
+void checkProOutput(const std::string& name, const std::vector<ProMessage>& sent,
+                    const ConsoleReport& console) {
+    std::vector<Frame> frames;
+    std::string bad;
+    for (const ProMessage& m : sent) {
+        if (m.label != 6) continue;
+        if (!m.ended) bad = "a DMX message without its end byte";
+        if (m.data.empty() || m.data[0] != 0) bad = "a DMX message without start code 0";
+        if (m.data.size() > 65 &&
+            std::any_of(m.data.begin() + 65, m.data.end(), [](auto b) { return b != 0; }))
+            bad = "slots past 64 not dark";
+        frames.push_back({m.us, m.data});
+    }
+    if (!bad.empty()) {
+        verdict(name + " DMX messages", false, bad);
+        return;
+    }
+    std::string detail;
+    const bool ok = framesFollowLevels(frames, console, 150000, detail);
+    const auto periods = steadyPeriods(frames, console, 150000);
+    verdict(name + " DMX messages", ok,
+            detail + format("; %.0f messages of %.0f data bytes, median period %.1f ms",
+                            double(frames.size()), frames.empty() ? 0.0 : double(frames.back().slots.size()),
+                            median(periods)));
+}
+
+// ---- The checks --------------------------------------------------------------------------------
+
+bool prepare(const std::string& name, ConsoleReport& console, std::vector<Event>& events) {
+    console = readConsole(name);
+    std::string error;
+    if (!console.error.empty() || !readDevice(name, events, error)) {
+        verdict(name, false, console.error.empty() ? error : console.error);
+        return false;
+    }
+    return true;
+}
+
+void checkOpenDmx() {
+    const std::string name = "opendmx";
+    ConsoleReport console;
+    std::vector<Event> events;
+    if (!prepare(name, console, events)) return;
+
+    // Set-up: from the console's reset to the first break, exactly these requests.
+    const auto firstBreak =
+        std::find_if(events.begin(), events.end(), [](const Event& e) { return isBreak(e, true); });
+    auto reset = firstBreak;
+    while (reset != events.begin() &&
+           !(isVendorOut(*reset) && reset->request == FtReset && reset->value == 0))
+        --reset;
+    std::vector<std::string> setup;
+    for (auto it = reset; it != firstBreak; ++it)
+        if (isVendorOut(*it)) setup.push_back(describeRequest(*it));
+    const std::vector<std::string> expected = {
+        "reset",           "baud 250000",        "8N2", "flow none", "modem RTS off",
+        "purge host data", "purge data for host"};
+    std::string got;
+    for (const auto& s : setup)
+        got += (got.empty() ? "" : ", ") + s;
+    verdict(name + " set-up", firstBreak != events.end() && setup == expected,
+            got.empty() ? "no set-up seen" : got);
+
+    // Packets: break on, break off, then the start code and 64 slots.
+    std::vector<Frame> frames;
+    std::vector<double> breaks;
+    std::string bad;
+    for (auto it = firstBreak; it != events.end(); ++it) {
+        if (!isBreak(*it, true)) continue;
+        const auto off = std::next(it);
+        if (off == events.end() || !isBreak(*off, false)) {
+            bad = "a break not followed by its end";
+            break;
+        }
+        breaks.push_back(double(off->us - it->us) / 1000);
+        Frame f{it->us, {}};
+        for (auto d = std::next(off); d != events.end() && d->kind == 'O'; ++d)
+            f.slots.insert(f.slots.end(), d->data.begin(), d->data.end());
+        if (f.slots.size() != 65 || f.slots[0] != 0) {
+            bad = format("a packet of %.0f bytes, start code %.0f", double(f.slots.size()),
+                         f.slots.empty() ? -1.0 : f.slots[0]);
+            break;
+        }
+        frames.push_back(std::move(f));
+    }
+    std::string detail;
+    const bool ok = bad.empty() && framesFollowLevels(frames, console, 150000, detail);
+    verdict(name + " packets", ok,
+            bad.empty() ? detail + format("; break %.1f ms (median)", median(breaks)) : bad);
+
+    // The period while the console only ticks: moving 64 faders holds its
+    // user-interface thread, and with it the tick, under software emulation.
+    const auto periods = steadyPeriods(frames, console, 150000);
+    const double mean =
+        periods.empty() ? NAN : std::accumulate(periods.begin(), periods.end(), 0.0) / double(periods.size());
+    verdict(
+        name + " refresh", std::fabs(median(periods) - 50) <= 2.5,
+        format("mean period %.2f ms over %.0f steady packets (50 ms set), median %.2f ms, longest %.2f ms",
+               mean, double(periods.size()), median(periods),
+               periods.empty() ? NAN : *std::max_element(periods.begin(), periods.end())));
+}
+
+// The D2XX variant: purges, latency 1 ms, the parameters request and the
+// widget's reply, then label-6 messages.
+void checkProD2xx() {
+    const std::string name = "pro-d2xx";
+    ConsoleReport console;
+    std::vector<Event> events;
+    if (!prepare(name, console, events)) return;
+    std::size_t junkOut = 0, junkIn = 0;
+    const auto sent = proMessages(events, 'O', junkOut);
+    const auto answered = proMessages(events, 'I', junkIn);
+
+    bool latency = false;
+    for (const Event& e : events)
+        if (isVendorOut(e) && e.request == FtLatency && (e.value & 0xFF) == 1) latency = true;
+    const bool asked = !sent.empty() && sent[0].label == 3 && sent[0].data.size() == 2 && sent[0].ended;
+    const bool replied = !answered.empty() && answered[0].label == 3 && answered[0].data.size() >= 5;
+    const bool firstDmxAfterReply =
+        replied && std::any_of(sent.begin(), sent.end(),
+                               [&](const ProMessage& m) { return m.label == 6 && m.us >= answered[0].us; });
+    verdict(name + " opening", latency && asked && replied && firstDmxAfterReply && junkOut == 0,
+            std::string("latency 1 ms ") + (latency ? "set" : "missing") + "; first message " +
+                (sent.empty() ? "none" : "label " + std::to_string(sent[0].label) + " " + hex(sent[0].data)) +
+                "; widget answered " +
+                (answered.empty()
+                     ? "nothing"
+                     : "label " + std::to_string(answered[0].label) + " " + hex(answered[0].data)) +
+                "; " + std::to_string(junkOut) + " stray bytes");
+    checkProOutput(name, sent, console);
+}
+
+// The serial variant through the kernel's ftdi_sio: the serial-number request
+// and its answer during the port search, then label-6 messages.
+void checkProSerial() {
+    const std::string name = "pro-serial";
+    ConsoleReport console;
+    std::vector<Event> events;
+    if (!prepare(name, console, events)) return;
+    std::size_t junkOut = 0, junkIn = 0;
+    const auto sent = proMessages(events, 'O', junkOut);
+    const auto answered = proMessages(events, 'I', junkIn);
+    const bool asked = !sent.empty() && sent[0].label == 10 && sent[0].ended;
+    const bool replied = !answered.empty() && answered[0].label == 10 && answered[0].data.size() == 4;
+    const bool shown = std::any_of(console.boxes.begin(), console.boxes.end(), [](const std::string& b) {
+        return b.find("00071234") != std::string::npos;
+    });
+    std::string line;
+    for (const Event& e : events)
+        if (isVendorOut(e) && (e.request == FtBaud || e.request == FtData))
+            line = describeRequest(e) + (line.empty() ? "" : ", " + line);
+    verdict(name + " opening", asked && replied && shown && junkOut == 0,
+            std::string("first message ") +
+                (sent.empty() ? "none" : "label " + std::to_string(sent[0].label)) + "; widget answered " +
+                (answered.empty()
+                     ? "nothing"
+                     : "label " + std::to_string(answered[0].label) + " " + hex(answered[0].data)) +
+                "; serial number " + (shown ? "shown" : "not shown") +
+                "; line set by the kernel driver: " + line + "; " + std::to_string(junkOut) + " stray bytes");
+    checkProOutput(name, sent, console);
+}
+
+// K8062 reports (8 bytes on interrupt endpoint 1): 4 = frame start and 5 = skip,
+// each with a count of zero slots and six slots; 2 = seven slots; 3 = one slot.
+std::vector<Frame> k8062Frames(const std::vector<Event>& events, std::string& bad) {
+    std::vector<Frame> frames;
+    for (const Event& e : events) {
+        if (e.kind != 'O') continue;
+        if (e.endpoint != 1 || e.data.size() != 8) {
+            bad = "a report of " + std::to_string(e.data.size()) + " bytes on endpoint " +
+                  std::to_string(e.endpoint);
+            return {};
+        }
+        const auto& d = e.data;
+        if (d[0] == 4) frames.push_back({e.us, {}});
+        if (frames.empty()) continue; // the stream was joined mid-frame
+        Bytes& s = frames.back().slots;
+        switch (d[0]) {
+        case 4:
+        case 5:
+            s.insert(s.end(), d[1], 0);
+            s.insert(s.end(), d.begin() + 2, d.end());
+            break;
+        case 2:
+            s.insert(s.end(), d.begin() + 1, d.end());
+            break;
+        case 3:
+            s.push_back(d[1]);
+            break;
+        default:
+            bad = "a report of unknown kind " + std::to_string(d[0]);
+            return {};
+        }
+    }
+    // The last frame may have been cut by the close.
+    if (!frames.empty() && frames.back().slots.size() < 65) frames.pop_back();
+    return frames;
+}
+
+void checkK8062(const std::string& name) {
+    ConsoleReport console;
+    std::vector<Event> events;
+    if (!prepare(name, console, events)) return;
+    std::string bad;
+    const auto frames = k8062Frames(events, bad);
+    // From the first levels on, the console has set its 64 channels: every
+    // frame is the start code and 64 slots. A frame cut short by a new start
+    // is one the sender began again after a failed transfer (a transfer
+    // taking longer than its time-out under emulation): left out, and counted.
+    const std::int64_t counted = console.changes.empty() ? 0 : console.changes.front().us;
+    std::vector<Frame> whole;
+    int restarted = 0, total = 0;
+    for (const Frame& f : frames) {
+        if (f.us < counted) continue;
+        ++total;
+        if (f.slots.size() < 65) {
+            ++restarted;
+            continue;
+        }
+        if (bad.empty() && (f.slots.size() != 65 || f.slots[0] != 0))
+            bad = "a frame of " + std::to_string(f.slots.size()) + " slots, start code " +
+                  std::to_string(f.slots[0]);
+        whole.push_back(f);
+    }
+    if (bad.empty() && restarted * 10 > total)
+        bad = std::to_string(restarted) + " of " + std::to_string(total) + " frames begun again";
+    const std::string restarts =
+        "; " + std::to_string(restarted) + " of " + std::to_string(total) + " frames begun again";
+    if (name == "k8062") {
+        std::string detail;
+        const bool ok = bad.empty() && framesFollowLevels(whole, console, 150000, detail);
+        verdict(name + " frames", ok, (bad.empty() ? detail : bad) + restarts);
+        return;
+    }
+    // Joystick: channel 3 follows the X axis, channel 4 the Y axis inverted.
+    // The stick went to (1000, 0), (0, 1000) and (250, 750) of 0..1000.
+    const int pan[] = {255, 0, 64}, tilt[] = {255, 0, 64};
+    std::string detail = bad.empty() ? "" : bad + "; ";
+    bool ok = bad.empty() && console.joystick.size() == 3 && console.stickMoves.size() == 3;
+    for (std::size_t i = 0; ok && i < console.joystick.size(); ++i) {
+        std::istringstream s(console.joystick[i].second);
+        int count = 0, x = 0, y = 0, z = 0;
+        std::string word, hexLevels;
+        s >> count >> x >> y >> z >> word >> hexLevels;
+        Levels held{};
+        levelsFromHex(hexLevels, held);
+        // Every frame from a moment after the move to the reading carries the
+        // stick's levels on channels 3 and 4.
+        int carried = 0, other = 0;
+        for (const Frame& f : whole) {
+            if (f.us < console.stickMoves[i] + 300000 || f.us > console.joystick[i].first) continue;
+            (f.slots[3] == pan[i] && f.slots[4] == tilt[i] ? carried : other)++;
+        }
+        detail += format("position %.0f: x %.0f y %.0f -> pan ", double(i + 1), x, y) +
+                  std::to_string(held[2]) + " tilt " + std::to_string(held[3]) + " (" +
+                  std::to_string(carried) + " frames, " + std::to_string(other) + " others); ";
+        ok = count == 1 && held[2] == pan[i] && held[3] == tilt[i] && carried >= 3 && other == 0;
+    }
+    verdict(name + " pan and tilt", ok,
+            detail + std::to_string(console.joystick.size()) + " readings, sticks counted " +
+                (console.joystick.empty() ? "?" : console.joystick[0].second.substr(0, 1)) + restarts);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <results folder> [scenario...]\n", argv[0]);
+        return 2;
+    }
+    dir = argv[1];
+    const std::vector<std::pair<std::string, std::function<void()>>> checks = {
+        {"opendmx", checkOpenDmx},
+        {"pro-d2xx", checkProD2xx},
+        {"pro-serial", checkProSerial},
+        {"k8062", [] { checkK8062("k8062"); }},
+        {"joystick", [] { checkK8062("joystick"); }},
+    };
+    const std::vector<std::string> wanted(argv + 2, argv + argc);
+    for (const auto& [name, check] : checks)
+        if (wanted.empty() || std::find(wanted.begin(), wanted.end(), name) != wanted.end()) check();
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 && passed > 0 ? 0 : 1;
+}

@@ -1,0 +1,272 @@
+// The console itself for the device checks: the real window (offscreen) on
+// the production services and the real device backends. The interface is
+// chosen through the settings file "MemoFile" the console reads at start-up,
+// the levels are set by moving the console's faders through their handlers,
+// and every message box is answered with its default button, as an operator
+// would by pressing Enter.
+//
+//   lumivor_devicerig <scenario> <report> <seconds>
+//
+// Scenarios: opendmx, pro-d2xx, pro-serial, k8062, joystick (K8062 output,
+// pan and tilt from a uinput joystick), dravik (parallel port).
+// The report lists what the console did and held, one item a line:
+//   <us> box <text>                     a message box the console showed
+//   <us> levels <64 levels in hex>      the console's output levels after a change
+//   <us> stick <x> <y>                  the joystick was moved (0..1000 each)
+//   <us> joystick <count> <x> <y> <z> levels <64 levels>
+//                                       the joystick as the console read it, and its levels
+//   <us> closed                          the interface was closed (interface "none")
+// Times are microseconds on the monotonic clock, as in the device logs.
+
+#include "console/lumivor.h"
+#include "fader/scroller.h"
+#include "platform/hirestimer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <fcntl.h>
+#include <linux/uinput.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+std::FILE* report = nullptr;
+
+std::int64_t nowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void note(const std::string& what) {
+    std::fprintf(report, "%lld %s\n", static_cast<long long>(nowUs()), what.c_str());
+    std::fflush(report);
+}
+
+void runEvents(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The settings line: last show, interface, LPT number, three timing counts,
+// Pro port, Pro variant, monitor colour, readout scale, audio mode, fade law,
+// combine mode.
+bool writeSettings(int interface, int proVariant) {
+    QFile f(QStringLiteral("MemoFile"));
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    const QByteArray line =
+        QStringLiteral("\"none\",%1,2,50,20,50,1,%2,0,1,0,1,0\r\n").arg(interface).arg(proVariant).toLatin1();
+    return f.write(line) == line.size();
+}
+
+// Answers every modal message box with its default button and notes its text.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer() {
+        connect(&timer_, &QTimer::timeout, this, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            note("box " + box->text().simplified().toStdString());
+            QPushButton* button = box->defaultButton();
+            if (button)
+                button->click();
+            else
+                box->done(0);
+        });
+        timer_.start(20);
+    }
+
+private:
+    QTimer timer_;
+};
+
+std::string hexLevels(const Lumivor& w) {
+    std::string s;
+    char b[3];
+    for (int c = 1; c <= 64; ++c) {
+        std::snprintf(b, sizeof b, "%02x", w.OutputLevels[std::size_t(c)]);
+        s += b;
+    }
+    return s;
+}
+
+// Moves the faders of the 64 channels to the levels: in single-preset mode
+// (the console's start) two groups of 32, row B after row A; in two-preset
+// mode four groups of 16 on row A, preset A being live.
+void setLevels(Lumivor& w, const std::function<int(int)>& level) {
+    note("moving");
+    const bool single = w.SinglePresetMode == 1;
+    const int groups = single ? 2 : 4;
+    const int perGroup = single ? 32 : 16;
+    for (int group = 1; group <= groups; ++group) {
+        w.runHandler("PageChoise_Click", [&] { w.PageChoise_Click(std::int16_t(group)); });
+        const int offset = (group - 1) * perGroup;
+        for (int k = 1; k <= 16; ++k) {
+            w.BancoA[std::size_t(k)]->letValue(255 - level(offset + k));
+            if (single) w.BancoB[std::size_t(k)]->letValue(255 - level(offset + 16 + k));
+        }
+    }
+    note("levels " + hexLevels(w));
+}
+
+// A joystick made through uinput: the kernel's joydev shows it as /dev/input/js0.
+class VirtualJoystick {
+public:
+    bool create() {
+        fd_ = ::open("/dev/uinput", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) return false;
+        ::ioctl(fd_, UI_SET_EVBIT, EV_ABS);
+        ::ioctl(fd_, UI_SET_EVBIT, EV_KEY);
+        for (int axis : {ABS_X, ABS_Y, ABS_Z}) {
+            ::ioctl(fd_, UI_SET_ABSBIT, axis);
+            uinput_abs_setup abs{};
+            abs.code = std::uint16_t(axis);
+            abs.absinfo.minimum = 0;
+            abs.absinfo.maximum = 1000;
+            ::ioctl(fd_, UI_ABS_SETUP, &abs);
+        }
+        for (int button : {BTN_TRIGGER, BTN_THUMB, BTN_THUMB2, BTN_TOP})
+            ::ioctl(fd_, UI_SET_KEYBIT, button);
+        uinput_setup setup{};
+        setup.id.bustype = BUS_USB;
+        setup.id.vendor = 0x1234;
+        setup.id.product = 0x5678;
+        std::strcpy(setup.name, "Lumivor test stick");
+        return ::ioctl(fd_, UI_DEV_SETUP, &setup) == 0 && ::ioctl(fd_, UI_DEV_CREATE) == 0;
+    }
+    // Positions 0..1000 on the device's own scale.
+    void move(int x, int y, int z) {
+        send(EV_ABS, ABS_X, x);
+        send(EV_ABS, ABS_Y, y);
+        send(EV_ABS, ABS_Z, z);
+        send(EV_SYN, SYN_REPORT, 0);
+    }
+    ~VirtualJoystick() {
+        if (fd_ >= 0) {
+            ::ioctl(fd_, UI_DEV_DESTROY);
+            ::close(fd_);
+        }
+    }
+
+private:
+    void send(int type, int code, int value) {
+        input_event e{};
+        e.type = std::uint16_t(type);
+        e.code = std::uint16_t(code);
+        e.value = value;
+        if (::write(fd_, &e, sizeof e) != sizeof e) note("joystick event lost");
+    }
+    int fd_ = -1;
+};
+
+struct Scenario {
+    const char* name;
+    int interface; // Scelta in the settings file
+    int proVariant;
+};
+constexpr Scenario scenarios[] = {
+    {"opendmx", 2, 2},  {"pro-d2xx", 5, 2}, {"pro-serial", 5, 1}, {"k8062", 3, 2},
+    {"joystick", 3, 2}, {"dravik", 1, 2},   {"none", 6, 2},
+};
+
+int first(int c) {
+    // Every level once in a while, the Pro's delimiters among them.
+    static const int special[] = {0, 255, 0x7E, 0xE7, 1, 128};
+    return c <= 6 ? special[c - 1] : (c * 37 + 11) % 256;
+}
+int second(int c) {
+    return (c * 101 + 60) % 256;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <scenario> <report> <seconds>\n", argv[0]);
+        return 2;
+    }
+    const Scenario* scenario = nullptr;
+    for (const Scenario& s : scenarios)
+        if (std::strcmp(s.name, argv[1]) == 0) scenario = &s;
+    if (!scenario) {
+        std::fprintf(stderr, "unknown scenario %s\n", argv[1]);
+        return 2;
+    }
+    report = std::fopen(argv[2], "w");
+    if (!report) {
+        std::perror(argv[2]);
+        return 1;
+    }
+    const int seconds = std::atoi(argv[3]);
+    const bool joystick = std::strcmp(scenario->name, "joystick") == 0;
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    VirtualJoystick stick;
+    if (joystick) {
+        if (!stick.create()) {
+            note("error cannot create a joystick through /dev/uinput");
+            return 1;
+        }
+        stick.move(500, 500, 500);
+        runEvents(300); // joydev makes js0
+    }
+
+    QTemporaryDir workDir;
+    if (!workDir.isValid() || !QDir::setCurrent(workDir.path()) ||
+        !writeSettings(scenario->interface, scenario->proVariant)) {
+        note("error cannot prepare the working directory");
+        return 1;
+    }
+    BoxAnswerer boxes;
+    Lumivor console;
+    console.runHandler("Form_Load", [&] { console.Form_Load(); });
+    console.show();
+    runEvents(500);
+    note("started interface " + std::to_string(console.Scelta) + " tick " +
+         std::to_string(console.HiResTimer20->isEnabled() ? int(console.HiResTimer20->interval()) : 0));
+
+    if (joystick) {
+        setLevels(console, [](int) { return 0; });
+        console.runHandler("PageChoise_Click", [&] { console.PageChoise_Click(1); });
+        console.runHandler("Pan_Click", [&] { console.Pan_Click(); });
+        console.runHandler("AllLight_Click", [&] { console.AllLight_Click(3); });
+        console.runHandler("Tilt_Click", [&] { console.Tilt_Click(); });
+        console.runHandler("AllLight_Click", [&] { console.AllLight_Click(4); });
+        const int positions[][2] = {{1000, 0}, {0, 1000}, {250, 750}};
+        for (const auto& p : positions) {
+            note("stick " + std::to_string(p[0]) + " " + std::to_string(p[1]));
+            stick.move(p[0], p[1], 500);
+            runEvents(seconds * 1000 / 3);
+            note("joystick " + std::to_string(console.JoyCount(true)) + " " +
+                 std::to_string(console.JoyPosition.X) + " " + std::to_string(console.JoyPosition.Y) + " " +
+                 std::to_string(console.JoyPosition.Z) + " levels " + hexLevels(console));
+        }
+    } else {
+        setLevels(console, first);
+        runEvents(seconds * 1000 / 2);
+        setLevels(console, second);
+        runEvents(seconds * 1000 / 2);
+    }
+    console.runHandler("Nessuna_Click", [&] { console.Nessuna_Click(); });
+    note("closed");
+    runEvents(200);
+    std::fclose(report);
+    return 0;
+}
