@@ -302,7 +302,7 @@ TEST_F(ScrollerTest, CustomKnobPicture) {
     EXPECT_EQ(s->ScrollKnobPicture().size(), QSize(15, 31));
     EXPECT_EQ(s->height(), 31); // the track fits the knob across
     // That size change placed the knob for the longer knob's shorter travel.
-    EXPECT_FLOAT_EQ(s->knobPosition(), 100 * (251.0f / 255.0f));
+    EXPECT_FLOAT_EQ(s->knobPosition(), 98.431373f); // 100 x 251 / 255
 
     // A custom knob survives a direction switch.
     s->letDirection(Scroller::Vertical);

@@ -130,8 +130,14 @@ TEST(AudioSignal, TapKeepsTheLatestSamplesAndPeakLevelsPerSide) {
     const auto latest = mono.latest();
     EXPECT_EQ(latest.front(), ramp[10]);
     EXPECT_EQ(latest.back(), ramp.back());
-    const std::uint32_t peak = std::uint32_t(std::nearbyint(double(ramp.back()) * 32768));
-    EXPECT_EQ(mono.level(100), peak | (peak << 16));
+    // The last sample 2057 / 2058 of full scale is 32752.08 steps.
+    EXPECT_EQ(mono.level(100), 32752u | (32752u << 16));
+
+    // Peaks go to the nearest step: 0.1 and 0.2 of full scale are 3276.8 and 6553.6 steps.
+    audio::SampleTap fractions;
+    const float frame[] = {0.1f, -0.2f};
+    fractions.push(frame, 1, 2);
+    EXPECT_EQ(fractions.level(1), 3277u | (6554u << 16));
 }
 
 TEST(AudioSignal, FileDecoderLoopsOrEndsAndRejectsWhatIsNotAudio) {

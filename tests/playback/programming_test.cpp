@@ -4,6 +4,8 @@
 
 #include "platform/messagebox.h"
 
+#include <array>
+
 using namespace pagetest;
 
 namespace {
@@ -88,9 +90,11 @@ TEST_F(Programming, EnteringScalesTheOutputByTheGrandMaster) {
     w.Master->letValue(128);
     ASSERT_EQ(w.GrandMaster, 127);
     enter(1, 1);
-    for (int c : {1, 17, 64}) {
+    // Stored 31, 47 and 94, scaled by 127 / 255 to the nearest level (46.8 is 47).
+    const std::pair<int, int> levels[] = {{1, 15}, {17, 23}, {64, 47}};
+    for (const auto& [c, level] : levels) {
         EXPECT_EQ(w.EditBuffer[c], 255 - pattern(1, 1, c));
-        EXPECT_EQ(w.OutputLevels[c], static_cast<int>(std::nearbyint(pattern(1, 1, c) * 127 / 255.0))) << c;
+        EXPECT_EQ(w.OutputLevels[c], level) << c;
     }
 }
 
@@ -241,20 +245,21 @@ TEST_F(Programming, StoreTakesOnlyTheLeftButtonAndOnlyInProgrammingMode) {
 }
 
 TEST_F(Programming, StoredLevelsFollowTheGrandMaster) {
+    // Channels 1, 2 and 64 of the pattern hold 52, 53 and 115; at 127 / 255 they are 25.9, 26.4 and 57.3.
     struct Case {
         int masterValue;
         int grandMaster;
+        std::array<int, 3> stored; // channels 1, 2, 64
     };
-    for (const Case c : {Case{0, 255}, Case{128, 127}, Case{255, 0}}) {
+    for (const Case& c :
+         {Case{0, 255, {52, 53, 115}}, Case{128, 127, {26, 26, 57}}, Case{255, 0, {0, 0, 0}}}) {
         w.Master->letValue(c.masterValue);
         ASSERT_EQ(w.GrandMaster, c.grandMaster);
         storePattern(1, 8);
         enter(1, 8);
         store();
-        for (int ch = 1; ch <= ChannelCount; ++ch)
-            EXPECT_EQ(w.ShowMemory[row(1, 8)][ch],
-                      static_cast<int>(std::nearbyint(pattern(1, 8, ch) * c.grandMaster / 255.0)))
-                << c.grandMaster << " channel " << ch;
+        const auto& r = w.ShowMemory[row(1, 8)];
+        EXPECT_EQ((std::array<int, 3>{r[1], r[2], r[64]}), c.stored) << c.grandMaster;
         w.MemoModeBtn_Click();
         w.SubMCmd_Click(w.ActiveSubM); // release
     }

@@ -103,6 +103,7 @@ TEST_F(Flash, FlashLevelScalesByGrandMasterSubmasterMasterAndFader) {
     const Case cases[] = {
         {"submaster master at 128", 200, 0, 127, 0, 100},
         {"grand 200, fader 200", 200, 55, 0, 55, 123},
+        {"fader 190: 126.7 to the nearest level", 170, 0, 0, 65, 127},
         {"fader at zero", 200, 0, 0, 255, 0},
         {"blackout", 255, 255, 0, 0, 0},
     };

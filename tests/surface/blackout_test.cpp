@@ -60,7 +60,7 @@ TEST_F(Blackout, TwoPresetModeGoesDarkAndBackToTheSavedLevel) {
     EXPECT_EQ(fore(w.Label2[27]), Grey);
     EXPECT_EQ(w.OutputLevels[1], 157); // 200 x 200 / 255 = 156.9
     EXPECT_EQ(w.OutputLevels[2], 255);
-    EXPECT_EQ(fore(w.Label2[36]), QColor(LevelColour(255, 200, 255)));
+    EXPECT_EQ(fore(w.Label2[36]), QColor(200, 100, 0));
     EXPECT_EQ(fore(w.Label2[35]), QColor(0, 0, 0)) << "bank B carries no weight";
     release();
     EXPECT_EQ(w.BlOutBtn->Picture(), FrameOff);

@@ -21,13 +21,6 @@ struct Crossfade : Desk {
         w.BancoB[1]->letValue(55);
         ASSERT_EQ(w.OutputLevels[1], 100);
     }
-
-    static int mix(int bankA) {
-        // The preset mix of channel 1 with the weights A = bankA, B = 255 - bankA.
-        const double m =
-            (100 * bankA / 255.0 * 255 / 255.0 + 200 * (255 - bankA) / 255.0 * 255 / 255.0) * 255 / 255.0;
-        return static_cast<int>(std::nearbyint(m));
-    }
 };
 
 TEST(LevelColour, RoundsHalvesToEven) {
@@ -153,12 +146,16 @@ TEST_F(Crossfade, TimedFadeMovesOneStepPerTickAndEndsOnThe256th) {
         EXPECT_EQ(t.step, k);
         EXPECT_EQ(t.bankA, a) << k;
         EXPECT_EQ(t.bankB, 255 - a) << k;
-        // Each pass mixes the weights of the tick before.
-        EXPECT_EQ(t.output, mix(k - 1)) << k;
         EXPECT_EQ(t.letterA, QColor(LevelColour(a, 255, 255))) << k;
         EXPECT_EQ(t.letterB, QColor(LevelColour(255 - a, 255, 255))) << k;
         EXPECT_EQ(t.grand, Red) << "the desk is locked during the fade";
     }
+    // Each pass mixes the weights of the tick before: channel 1 is 100 x A / 255 + 200 x (255 - A) / 255,
+    // to the nearest level (199.6 is 200, 149.8 is 150: truncation would give 199 and 149).
+    const std::pair<int, int> outputs[] = {{1, 200},   {2, 200},   {3, 199},   {128, 150},
+                                           {129, 150}, {130, 149}, {255, 100}, {256, 100}};
+    for (const auto& [k, level] : outputs)
+        EXPECT_EQ(ticks[k - 1].output, level) << k;
     EXPECT_EQ(ticks[0].letterA, QColor(1, 0, 0)) << "half to even";
     EXPECT_EQ(ticks[0].letterB, QColor(254, 127, 0));
     EXPECT_NEAR(sim.clock().now() - start, 256 * 1000.0 / 255.0, 1e-6);

@@ -22,7 +22,7 @@ TEST_F(Masters, InTwoPresetModeEachScalesItsPreset) {
     EXPECT_EQ(w.MasterALevel, 128);
     EXPECT_EQ(readout(), QStringLiteral("50"));
     EXPECT_EQ(tag(), QStringLiteral("A"));
-    EXPECT_EQ(fore(w.Label2[36]), QColor(LevelColour(128, 255, 128)));
+    EXPECT_EQ(fore(w.Label2[36]), QColor(64, 32, 0));
     EXPECT_EQ(fore(w.Label2[35]), Teal) << "master A leaves bank B's letter alone here";
     // 100 x 128 / 255 x 128 / 255 + 200 x 127 / 255 = 25.2 + 99.6
     EXPECT_EQ(w.OutputLevels[1], 125);
@@ -30,7 +30,8 @@ TEST_F(Masters, InTwoPresetModeEachScalesItsPreset) {
     w.MasterB->letValue(127);
     EXPECT_EQ(w.MasterBLevel, 128);
     EXPECT_EQ(tag(), QStringLiteral("B"));
-    EXPECT_EQ(fore(w.Label2[35]), QColor(LevelColour(127, 255, 128)));
+    // Bank B's weight 127 with master B 128: 63.7 and 31.9 to the nearest level.
+    EXPECT_EQ(fore(w.Label2[35]), QColor(64, 32, 0));
     EXPECT_EQ(w.OutputLevels[1], 75); // 25.2 + 50.0
 
     // Moved by the synchroniser: the level applies, the readout stays.
@@ -121,8 +122,8 @@ TEST_F(Masters, InSinglePresetModeMasterBScalesOnlyTheLinkedChannels) {
     // Master A scales the one preset and paints both letters.
     w.MasterA->letValue(127);
     EXPECT_EQ(w.OutputLevels[6], 50);
-    EXPECT_EQ(fore(w.Label2[36]), QColor(LevelColour(255, 255, 128)));
-    EXPECT_EQ(fore(w.Label2[35]), QColor(LevelColour(255, 255, 128)));
+    EXPECT_EQ(fore(w.Label2[36]), QColor(128, 64, 0));
+    EXPECT_EQ(fore(w.Label2[35]), QColor(128, 64, 0));
 }
 
 // Submaster 3 on stage in single-preset mode, carrying channel 9 at 200.

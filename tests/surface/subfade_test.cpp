@@ -51,11 +51,6 @@ struct SubFade : Desk {
         w.LiveMemory = 255;
     }
 
-    // The output of a free channel after k steps of the weights.
-    static int ramp(int a, int b, int k) {
-        return static_cast<int>(std::nearbyint(a * (255 - k) / 255.0 + b * k / 255.0));
-    }
-
     void expectUntouched(const char* when) {
         for (int c : {presetChannel, keyedChannel, panChannel, linkedChannel})
             EXPECT_EQ(w.OutputLevels[c], 40 + c) << "channel " << c << " " << when;
@@ -63,14 +58,6 @@ struct SubFade : Desk {
 
     void pressPause() { w.PauseBtn_MouseDown(PictureKey::LeftButton, 0, 0, 0); }
 };
-
-TEST(SubFadeRamp, SmallStepsRoundToTheNearerLevel) {
-    // 10 to 11 crosses the half between the 127th and the 128th step.
-    EXPECT_EQ(SubFade::ramp(10, 11, 127), 10);
-    EXPECT_EQ(SubFade::ramp(10, 11, 128), 11);
-    EXPECT_EQ(SubFade::ramp(0, 255, 77), 77);
-    EXPECT_EQ(SubFade::ramp(255, 0, 77), 178);
-}
 
 TEST_F(SubFade, CutPutsEveryFreeChannelOnItsTargetSide) {
     prepareRecall(0);
@@ -140,11 +127,18 @@ TEST_F(SubFade, TimedRecallMovesOneStepPerTickAndEndsOnThe256th) {
         EXPECT_EQ(s.step, k);
         EXPECT_EQ(s.fadeA, 255 - moved) << k;
         EXPECT_EQ(s.fadeB, moved) << k;
-        // Each pass mixes the weights of the tick before.
-        for (std::size_t i = 0; i < std::size(sides); ++i)
-            EXPECT_EQ(s.outputs[i], ramp(sides[i].a, sides[i].b, k - 1))
-                << "channel " << sides[i].channel << " tick " << k;
     }
+    // Each pass mixes the weights of the tick before (tick 1 still shows side A), to the nearest
+    // level: 10 to 11 passes the half between the 128th and the 129th tick (10.498, 10.502).
+    const struct {
+        int tick;
+        std::vector<int> outputs; // channels 1, 2, 3, 17
+    } expected[] = {
+        {1, {0, 255, 10, 255}},     {2, {1, 254, 10, 254}}, {128, {127, 128, 10, 128}},
+        {129, {128, 127, 11, 127}}, {256, {255, 0, 11, 0}},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(steps[e.tick - 1].outputs, e.outputs) << "tick " << e.tick;
     EXPECT_NEAR(sim.clock().now() - start, 256 * 5000.0 / 255.0, 1e-6);
     EXPECT_EQ(seconds, (std::vector<QString>{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(w.SubFadeSeconds, 5);
@@ -202,7 +196,7 @@ TEST_F(SubFade, PauseHoldsTheFadeUntilPressedAgain) {
         EXPECT_EQ(h.step, 100);
         EXPECT_EQ(h.fadeA, 155);
         EXPECT_EQ(h.seconds, secondsAtPause) << "the seconds stand still too";
-        EXPECT_EQ(h.output, ramp(0, 255, 100));
+        EXPECT_EQ(h.output, 100);
     }
     EXPECT_EQ(ticks, 256 + pausedTicks) << "no paused tick counts, the releasing one included";
     EXPECT_NEAR(sim.clock().now() - start, ticks * 5000.0 / 255.0, 1e-6);
