@@ -461,12 +461,16 @@ TEST_F(Window, LegendColoursAndVisibilityRoundTrip) {
 }
 
 TEST_F(Window, MonitorCellsReportTheirPressWithTheChannel) {
-    // The cells are labels with mouse events; the window passes the channel as the index.
-    QSignalSpy down(console->DMXValue[37], &Legend::MouseDown);
-    QSignalSpy up(console->DMXValue[37], &Legend::MouseUp);
-    QTest::mouseClick(console->DMXValue[37], Qt::LeftButton);
-    EXPECT_EQ(down.count(), 1);
-    EXPECT_EQ(up.count(), 1);
+    // A press shows the cell's channel and level (percent by the cells' own rule: 200 is 78.4,
+    // shown 79); the release clears the readout. Every cell's channel is in the wiring test.
+    console->OutputLevels[37] = 200;
+    console->OutputLevels[36] = 10;
+    QTest::mousePress(console->DMXValue[37], Qt::LeftButton);
+    EXPECT_EQ(console->Label2[43]->Caption(), "37");
+    EXPECT_EQ(console->Label4[0]->Caption(), "79");
+    QTest::mouseRelease(console->DMXValue[37], Qt::LeftButton);
+    EXPECT_EQ(console->Label2[43]->Caption(), "");
+    EXPECT_EQ(console->Label4[0]->Caption(), "");
 }
 
 // ---- Mouse wheel --------------------------------------------------------------------------------
@@ -534,19 +538,27 @@ TEST_F(Window, WheelOverAFaderReportsRotationAndTwips) {
 
 // ---- Public variables ---------------------------------------------------------------------------
 
-TEST_F(Window, PublicVariablesReadAndWriteThroughTheWindow) {
-    console->letGrad(2);
-    console->letActivePage(7);
-    console->letActiveSubM(24);
-    console->letScelta(SceltaNone);
-    console->letPrimo(900);
-    console->letDeviceInitialized(true);
-    EXPECT_EQ(console->Grad, 2);
+TEST_F(Window, PublicVariablesAreTheConsolesOwnAndAWriteDoesNothingElse) {
+    console->Form_Load();
+    // What the handlers set is what the secondary windows read.
+    QTest::mouseClick(console->PageBtn[7], Qt::LeftButton);
+    QTest::mouseClick(console->SubMCmd[24], Qt::LeftButton);
     EXPECT_EQ(console->getActivePage(), 7);
     EXPECT_EQ(console->getActiveSubM(), 24);
-    EXPECT_EQ(console->getScelta(), SceltaNone);
-    EXPECT_EQ(console->getPrimo(), 900);
-    EXPECT_TRUE(console->getDeviceInitialized());
+
+    // A write stores the value and nothing else: no key, legend or timer follows it...
+    console->letActivePage(3);
+    console->letActiveSubM(2);
+    console->letScelta(SceltaNone);
+    EXPECT_EQ(console->PageBtn[7]->Picture(), LampOn);
+    EXPECT_EQ(console->PageBtn[3]->Picture(), LampOff);
+    EXPECT_EQ(console->SubMCmd[2]->Picture(), LampOff);
+    EXPECT_EQ(console->Label6->Caption(), "7");
+    EXPECT_EQ(console->Label2[54]->Caption(), "none");
+    // ...and the next handler acts on the value written: Next steps on from submaster 2.
+    QTest::mousePress(console->NextBtn, Qt::LeftButton);
+    EXPECT_EQ(console->getActiveSubM(), 3);
+    EXPECT_EQ(console->SubMCmd[3]->Picture(), LampOn);
 }
 
 // ---- Layout -------------------------------------------------------------------------------------

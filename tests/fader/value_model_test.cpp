@@ -302,10 +302,24 @@ TEST_F(ScrollerTest, DesignTimeCorrectionOfContradictoryBoundsEnds) {
     bag.writeProperty("Max", 5);
     s.ReadProperties(bag);
     Scroller::setDesignMode(true);
+    // 7 is above Max 5, which is below Min 10, which is above Max: each bound is said once
+    // more and the correction stops at Min.
     EXPECT_NO_THROW(s.letValue(7));
+    EXPECT_EQ(messages, (QStringList{"Error! You cannot set value bigger than max ( 5 )",
+                                     "Error! You cannot set value smaller than min ( 10 )",
+                                     "Error! You cannot set value smaller than min ( 10 )",
+                                     "Error! You cannot set value bigger than max ( 5 )"}));
+    EXPECT_EQ(s.Value(), 10);
+    // The later corrections put each bound back in range and leave the value alone.
     EXPECT_NO_THROW(s.letMin(-1));
+    EXPECT_EQ(s.MinNumber(), 0);
+    EXPECT_EQ(s.Value(), 10);
     EXPECT_NO_THROW(s.letMax(32767));
-    EXPECT_FALSE(messages.isEmpty());
+    EXPECT_EQ(s.Max(), 32766);
+    EXPECT_EQ(s.MinNumber(), 0);
+    EXPECT_EQ(s.Value(), 10);
+    EXPECT_EQ(messages.size(), 6);
+    EXPECT_EQ(messages.last(), "ERROR! Can't set MAX above 32766");
 }
 
 TEST_F(ScrollerTest, AssignmentWhileDraggingIsStoredSilently) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QVariant>
 
@@ -140,15 +142,29 @@ TEST_F(VirtualTimers, IntervalReadsBackAsWholeMilliseconds) {
 
 TEST(VirtualClockLifetime, TimerOutlivingItsClockStaysQuiet) {
     std::unique_ptr<HiResTimer> t;
+    int ticks = 0;
     {
         platform::SimulatedServices sim;
         t = std::make_unique<HiResTimer>("t");
+        QObject::connect(t.get(), &HiResTimer::Timer, [&] { ++ticks; });
         t->setInterval(10);
         sim.clock().advance(15);
+        EXPECT_EQ(ticks, 1);
     }
+    // Its clock is gone: it keeps its settings and never fires again, neither on the
+    // clock of the next test nor on the machine's own.
     t->setInterval(5);
     t->setEnabled(false);
     t->setEnabled(true);
+    EXPECT_EQ(t->interval(), 5);
+    EXPECT_TRUE(t->isEnabled());
+    platform::SimulatedServices next;
+    next.clock().advance(100);
+    QElapsedTimer real;
+    real.start();
+    while (real.elapsed() < 30)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(ticks, 1);
     t.reset();
 }
 
