@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QThread>
 #include <QVariant>
 
 #include <memory>
@@ -166,6 +167,23 @@ TEST(VirtualClockLifetime, TimerOutlivingItsClockStaysQuiet) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(ticks, 1);
     t.reset();
+}
+
+// On the machine's clock: a timer whose thread was busy for several periods fires once for all
+// of them and takes its period afresh from there, never a burst of stale ticks.
+TEST(ProductionTimer, FarBehindItRestartsInsteadOfFiringABurst) {
+    HiResTimer t("t");
+    std::vector<double> at;
+    QObject::connect(&t, &HiResTimer::Timer, [&] { at.push_back(platform::productionClock().now()); });
+    t.setInterval(10);
+    QThread::msleep(65); // six deadlines pass meanwhile
+    QElapsedTimer waited;
+    waited.start();
+    while (at.size() < 2 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_GE(at.size(), 2u);
+    // However late the thread runs, the second tick waits a whole period after the first.
+    EXPECT_GE(at[1] - at[0], 9.9);
 }
 
 // Waiting loops, as the timed fades run them.
