@@ -25,12 +25,21 @@ std::vector<std::pair<QString, QString>> parseFileFilter(const QString& filter) 
 
 namespace {
 
-// Qt reads the patterns from the last parentheses of a name filter.
+// "*.*" means every file, as in the classic dialogs; to Qt it means only names with a dot,
+// so the file "none" that a quick save writes could never be picked.
+QString qtPatterns(const QString& pattern) {
+    QStringList patterns;
+    for (const QString& p : pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString trimmed = p.trimmed();
+        patterns << (trimmed == QLatin1String("*.*") ? QStringLiteral("*") : trimmed);
+    }
+    return patterns.join(QLatin1Char(' '));
+}
+
+// Qt reads the patterns from the last parentheses of a name filter. They are hidden from
+// the operator (HideNameFilterDetails), who sees each description as the caller gave it.
 QString qtNameFilter(const QString& description, const QString& pattern) {
-    const QString patterns = QString(pattern).replace(QLatin1Char(';'), QLatin1Char(' '));
-    const QString tail = QStringLiteral("(") + patterns + QStringLiteral(")");
-    if (description.trimmed().endsWith(tail)) return description;
-    return description + QStringLiteral(" ") + tail;
+    return description + QStringLiteral(" (") + qtPatterns(pattern) + QStringLiteral(")");
 }
 
 // The chosen file's folder becomes the current directory, as with the system dialogs.
@@ -59,9 +68,12 @@ public:
         if (save && !(r.flags & FileDialogFlag::OverwritePrompt))
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
 
-        QStringList filters;
-        for (const auto& [description, pattern] : parseFileFilter(r.filter))
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        QStringList filters, shown;
+        for (const auto& [description, pattern] : parseFileFilter(r.filter)) {
             filters << qtNameFilter(description, pattern);
+            shown << description.simplified();
+        }
         if (!filters.isEmpty()) {
             dialog.setNameFilters(filters);
             const int index = r.filterIndex < 1 ? 1 : r.filterIndex;
@@ -73,7 +85,11 @@ public:
         if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
 
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-        const int chosenFilter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+        // Depending on the dialog, the filter in force comes back whole or as it was shown.
+        const QString selected = dialog.selectedNameFilter();
+        qsizetype chosen = filters.indexOf(selected);
+        if (chosen < 0) chosen = shown.indexOf(selected.simplified());
+        const int chosenFilter = static_cast<int>(chosen) + 1;
         return accept(dialog.selectedFiles().first(), chosenFilter);
     }
 };

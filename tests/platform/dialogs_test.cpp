@@ -5,12 +5,21 @@
 #include "platform/services.h"
 #include "platform/simulatedservices.h"
 
+#include "tests/support/application.h"
+#include "tests/support/printers.h"
+
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QListView>
+#include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace platform;
@@ -108,6 +117,90 @@ TEST(SimulatedFileDialogsTest, OpenDialogRefusesAMissingFileWhenItMustExist) {
     FileDialogRequest request;
     request.flags = FileDialogFlag::FileMustExist;
     EXPECT_THROW(getOpenFileName(request), std::logic_error);
+}
+
+// The real Qt dialog, offscreen: the file list under each filter of the console's show filter.
+struct ProductionFileDialogTest : ::testing::Test {
+    static void SetUpTestSuite() {
+        ensureApplication();
+        // Qt's own dialog, whatever platform theme the machine sets.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    }
+
+    SimulatedServices sim;
+
+    // The names the dialog lists, once `done` holds for them (the folder is read in the
+    // background) or after five seconds.
+    static QStringList listedWhen(QFileDialog* dialog, const std::function<bool(const QStringList&)>& done) {
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        QStringList names;
+        auto read = [&] {
+            names.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < view->model()->rowCount(root); ++r)
+                names << view->model()->index(r, 0, root).data().toString();
+            names.sort();
+            return done(names);
+        };
+        if (view && !QTest::qWaitFor(read)) read();
+        return names;
+    }
+};
+
+// "All Files (*.*)" lists every file, also one without a dot such as "none", which a quick
+// save writes and which can then be picked; the show filter lists only the shows.
+TEST_F(ProductionFileDialogTest, AllFilesListsEveryFileAndTheShowFilterOnlyShows) {
+    for (const char* name : {"none", "gala.lvx", "notes.txt"}) {
+        QFile f(QDir(sim.workDir()).absoluteFilePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    FileDialogRequest request;
+    request.title = QStringLiteral("Load Lumivor Show File");
+    request.filter = QStringLiteral("Lumivor Show File (*.lvx)|*.lvx|All Files (*.*)|*.*");
+    request.filterIndex = 2;
+    request.initialDir = sim.workDir();
+    request.flags = FileDialogFlag::FileMustExist | FileDialogFlag::PathMustExist;
+
+    QStringList allFiles, showFiles, offered;
+    QTimer operatorAtTheDialog;
+    operatorAtTheDialog.setInterval(10);
+    QObject::connect(&operatorAtTheDialog, &QTimer::timeout, [&] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible()) dialog = d;
+        if (!dialog) return;
+        operatorAtTheDialog.stop();
+        if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            for (int i = 0; i < types->count(); ++i)
+                offered << types->itemText(i);
+        const QStringList every{"gala.lvx", "none", "notes.txt"}, shows{"gala.lvx"};
+        allFiles = listedWhen(dialog, [&](const QStringList& names) { return names == every; });
+        dialog->selectNameFilter(dialog->nameFilters().at(0));
+        showFiles = listedWhen(dialog, [&](const QStringList& names) { return names == shows; });
+        dialog->selectNameFilter(dialog->nameFilters().at(1));
+        listedWhen(dialog, [&](const QStringList& names) { return names == every; });
+        // Picked in the list with the mouse, as the operator does.
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < view->model()->rowCount(root); ++r) {
+            const QModelIndex item = view->model()->index(r, 0, root);
+            if (item.data().toString() == QLatin1String("none"))
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+        }
+        static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible()) dialog->reject(); // never left open, whatever happened above
+    });
+    operatorAtTheDialog.start();
+    const FileDialogResult result = productionFileDialogs().run(request);
+
+    EXPECT_EQ(offered, (QStringList{"Lumivor Show File (*.lvx)", "All Files (*.*)"}));
+    EXPECT_EQ(allFiles, (QStringList{"gala.lvx", "none", "notes.txt"}));
+    EXPECT_EQ(showFiles, QStringList{"gala.lvx"});
+    ASSERT_TRUE(result.accepted);
+    EXPECT_EQ(result.fileTitle, QStringLiteral("none"));
+    EXPECT_EQ(QFileInfo(result.filePath).canonicalFilePath(),
+              QFileInfo(QDir(sim.workDir()).absoluteFilePath(QStringLiteral("none"))).canonicalFilePath());
+    EXPECT_EQ(result.filterIndex, 2);
 }
 
 TEST(SimulatedServicesTest, InstallsForItsLifetimeAndWorksInATemporaryDirectory) {
