@@ -14,12 +14,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QHash>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QtDebug>
 
 #include <exception>
@@ -585,14 +583,8 @@ Scroller* Lumivor::makeFader(QWidget* desk, const FaderDescription& d) {
         f = static_cast<Scroller*>(tavrel::createControl(tavrel::ScrollerProgId, desk, bag, prepare));
         if (!f) return;
         // Reading the bag may fit the control to its knob along the way; give it its
-        // track length back now, while the console state is still zero, rather than at
-        // the first show.
-        if (f->size() != d.geometry.size()) {
-            const QSize old = f->size();
-            f->setGeometry(d.geometry);
-            QResizeEvent resized(f->size(), old);
-            QCoreApplication::sendEvent(f, &resized);
-        }
+        // track length back now, while the console state is still zero.
+        if (f->size() != d.geometry.size()) f->setGeometry(d.geometry);
         // The control keeps the knob's breadth across the track; centre it on its place.
         QRect placed = f->geometry();
         if (f->Direction() == Scroller::Vertical)

@@ -129,7 +129,7 @@ Scroller::Scroller(QWidget* parent) : QWidget(parent) {
 
     // Start at a size that already fits either default knob, so a control created from a
     // description is not resized (and Scroll not raised) before its properties are read.
-    resize(21, 21);
+    QWidget::resize(21, 21);
     handledSize_ = size();
 }
 
@@ -458,13 +458,21 @@ void Scroller::paintEvent(QPaintEvent*) {
     }
 }
 
-// Our own size changes are handled at once, as a resize of their own; a size the host
-// sets arrives through resizeEvent (for a hidden control, when it is shown). Each size is
-// handled once.
+// Our own size changes and the sizes the host sets are handled at once, each as a resize
+// of its own; a shown control has had its resize event by then, a hidden one gets it when
+// shown. Each size is handled once.
 void Scroller::applySize(QSize size) {
-    if (size == this->size()) return;
-    resize(size);
+    if (size != this->size()) resize(size);
+}
+
+void Scroller::resize(const QSize& size) {
+    QWidget::resize(size);
     if (this->size() != handledSize_) handleResize();
+}
+
+void Scroller::setGeometry(const QRect& rect) {
+    QWidget::setGeometry(rect);
+    if (size() != handledSize_) handleResize();
 }
 
 void Scroller::resizeEvent(QResizeEvent*) {

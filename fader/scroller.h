@@ -110,6 +110,17 @@ public:
     void letCenterLineColor(uint32_t colour);
     void letCaption(const QString& caption);
 
+    // Sizing by the host. Qt holds back the resize event of a hidden widget
+    // until it is shown; these apply the size rules (a track shorter than the
+    // knob is lengthened, the cross size follows the knob, the knob is placed
+    // for Value and Scroll raised) at once, shown or not. Call them on the
+    // Scroller: through a QWidget pointer, a hidden control applies them only
+    // when it is shown.
+    void resize(int w, int h) { resize(QSize(w, h)); }
+    void resize(const QSize& size);
+    void setGeometry(int x, int y, int w, int h) { setGeometry(QRect(x, y, w, h)); }
+    void setGeometry(const QRect& rect);
+
     // Redraws the track and centres the knob across it.
     void UpdateScroller();
     // Places the knob for the current Value and raises Scroll.

@@ -225,29 +225,44 @@ TEST_F(ScrollerTest, WidgetEventsReachTheHandlers) {
     EXPECT_EQ(s->Value(), 194);
 }
 
+// The host sizing the control, shown or hidden (Qt holds back a hidden widget's
+// resize events until it is shown): the rules apply when the size is set.
 TEST_F(ScrollerTest, ResizePlacesTheKnobAndCorrectsATooShortTrack) {
-    Scroller* h = fader(Scroller::Horisontal, 0, 255, 266, 100);
-    scrolls.clear();
-    h->resize(521, 21); // travel 510
-    EXPECT_EQ(scrolls, std::vector<int>{100});
-    EXPECT_FLOAT_EQ(h->knobPosition(), 200);
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        Scroller* h = fader(Scroller::Horisontal, 0, 255, 266, 100);
+        Scroller* v = fader(Scroller::Vertical, 0, 255, 266, 7);
+        h->setVisible(!hidden);
+        v->setVisible(!hidden);
+        scrolls.clear();
+        h->resize(521, 21); // travel 510
+        EXPECT_EQ(scrolls, std::vector<int>{100});
+        EXPECT_FLOAT_EQ(h->knobPosition(), 200);
 
-    scrolls.clear();
-    h->resize(5, 21); // narrower than its knob: widened back, a resize of its own
-    EXPECT_EQ(h->width(), 11);
-    EXPECT_EQ(scrolls, (std::vector<int>{100, 100}));
+        scrolls.clear();
+        h->resize(5, 21); // narrower than its knob: widened back, a resize of its own
+        EXPECT_EQ(h->width(), 11);
+        EXPECT_EQ(scrolls, (std::vector<int>{100, 100}));
 
-    Scroller* v = fader(Scroller::Vertical, 0, 255, 266, 7);
-    scrolls.clear();
-    v->resize(21, 4);
-    EXPECT_EQ(v->size(), QSize(21, 11));
-    EXPECT_EQ(scrolls, (std::vector<int>{7, 7}));
+        scrolls.clear();
+        v->setGeometry(3, 4, 21, 4);
+        EXPECT_EQ(v->geometry(), QRect(3, 4, 21, 11));
+        EXPECT_EQ(scrolls, (std::vector<int>{7, 7}));
 
-    // The cross size follows the knob.
-    scrolls.clear();
-    v->resize(60, 266);
-    EXPECT_EQ(v->size(), QSize(21, 266));
-    EXPECT_EQ(scrolls, (std::vector<int>{7, 7}));
+        // The cross size follows the knob.
+        scrolls.clear();
+        v->resize(60, 266);
+        EXPECT_EQ(v->size(), QSize(21, 266));
+        EXPECT_EQ(scrolls, (std::vector<int>{7, 7}));
+        EXPECT_FLOAT_EQ(v->knobPosition(), 7);
+
+        // Showing it later handles nothing twice.
+        scrolls.clear();
+        h->show();
+        v->show();
+        EXPECT_TRUE(scrolls.empty());
+        EXPECT_EQ(h->width(), 11);
+    }
 }
 
 TEST_F(ScrollerTest, DirectionSwitchTurnsTheTrackAndTheDefaultKnob) {
