@@ -6,8 +6,9 @@
 // readable joystick sits in the slot.
 //
 // Positions run 0..65535 on every axis, 0 at the minimum (left, up) and
-// 65535 at the maximum. The Linux backend reads /dev/input/jsN for slot N
-// (N = 0..15) through the kernel's joystick interface: its axes report
+// 65535 at the maximum. The Linux backend numbers the joysticks present at
+// /dev/input/jsN as slots 0..15 in the order of N and reads them through the
+// kernel's joystick interface: its axes report
 // -32767..32767, mapped linearly onto 0..65535 with halves rounded to even
 // (-32767 -> 0, 0 -> 32768, 32767 -> 65535; the kernel's rare -32768 counts
 // as -32767). Axes 0, 1 and 2 of the position are the device's X, Y and Z

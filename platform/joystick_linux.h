@@ -1,11 +1,18 @@
 #pragma once
-// Joysticks of the Linux joystick interface: slot N is /dev/input/jsN.
+// Joysticks of the Linux joystick interface, the /dev/input/jsN nodes. The
+// joysticks present are numbered from 0 in the order of their node numbers,
+// so slot 0 is the first present joystick whatever its N, and slots and the
+// count of answering joysticks agree (a lone joystick at js1 is slot 0).
+// "Present" is a node that opens and answers as a joystick; the nodes are
+// listed again at every call, so unplugging one moves the later ones down.
 //
-// A slot's device is opened non-blocking on first use and kept open; every
-// call first takes in the events the kernel has queued since the last one
-// (the kernel also sends the state at opening as events), so a poll always
-// sees the latest axes. A device that has gone (or never answers as a
-// joystick) is closed and tried again at the next call.
+// A joystick's device is opened non-blocking on first use and kept open;
+// every call first takes in the events the kernel has queued since the last
+// one (the kernel also sends the state at opening as events), so a poll
+// always sees the latest axes. A device that has gone (or never answers as a
+// joystick) is closed and tried again at the next call. The capability
+// record's product name is the kernel's name of the device; its maker and
+// product ids are 0.
 
 #include "platform/joystick.h"
 
@@ -13,7 +20,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+
+#include <sys/types.h>
 
 namespace platform::joystick {
 
@@ -45,11 +55,23 @@ private:
     std::uint32_t buttons_ = 0;
 };
 
+// The calls the backend makes on a device node, as the C library has them;
+// the kernel's unless a test gives others.
+class DeviceCalls {
+public:
+    virtual ~DeviceCalls() = default;
+    virtual int open(const char* path);
+    virtual int ioctl(int fd, unsigned long request, void* argument);
+    virtual ssize_t read(int fd, void* buffer, std::size_t size);
+    virtual void close(int fd);
+};
+
 class LinuxJoysticks : public Backend {
 public:
     static constexpr std::uint32_t kSlots = 16;
 
-    explicit LinuxJoysticks(QString directory = QStringLiteral("/dev/input"));
+    // calls: nullptr for the kernel's; the caller keeps ownership.
+    explicit LinuxJoysticks(QString directory = QStringLiteral("/dev/input"), DeviceCalls* calls = nullptr);
     ~LinuxJoysticks() override;
     LinuxJoysticks(const LinuxJoysticks&) = delete;
     LinuxJoysticks& operator=(const LinuxJoysticks&) = delete;
@@ -59,20 +81,25 @@ public:
     std::uint32_t position(std::uint32_t id, JoyInfo& info) override;
 
 private:
-    struct Slot {
+    struct Stick {
         int fd = -1;
         StickState state;
         std::string name;
     };
 
-    // Opens the slot's device if needed and takes in its queued events;
-    // false when nothing readable is there.
-    bool refresh(Slot& slot, std::uint32_t id);
-    bool open(Slot& slot, std::uint32_t id);
-    static void close(Slot& slot);
+    // The id-th present joystick, its queued events taken in; nullptr when
+    // fewer are present.
+    Stick* slot(std::uint32_t id);
+    // Opens node jsN if needed and takes in its queued events; false when
+    // nothing readable is there.
+    bool refresh(Stick& stick, int number);
+    bool open(Stick& stick, int number);
+    void close(Stick& stick);
 
     QString directory_;
-    std::array<Slot, kSlots> slots_{};
+    DeviceCalls kernel_;
+    DeviceCalls& calls_;
+    std::map<int, Stick> sticks_; // by node number N of jsN
 };
 
 } // namespace platform::joystick
