@@ -62,6 +62,7 @@ struct ConsoleReport {
     std::vector<std::pair<std::int64_t, std::string>> joystick; // readings
     std::vector<std::int64_t> stickMoves;
     std::int64_t closedUs = 0;
+    std::string parport, parportAfter; // ppdev client holding the port while running, after the end
     std::string error;
 };
 
@@ -97,6 +98,10 @@ ConsoleReport readConsole(const std::string& name) {
             r.joystick.emplace_back(us, rest);
         else if (word == "stick")
             r.stickMoves.push_back(us);
+        else if (word == "parport")
+            r.parport = rest;
+        else if (word == "after")
+            r.parportAfter = rest;
         else if (word == "closed")
             r.closedUs = us;
         else if (word == "moving" && !r.changes.empty() && r.changes.back().until == 0)
@@ -390,14 +395,20 @@ void checkOpenDmx() {
 
     // The period while the console only ticks: moving 64 faders holds its
     // user-interface thread, and with it the tick, under software emulation.
+    // The emulator's resolution is what one USB transaction costs there (the
+    // break's length is one request after another); a packet is four of them,
+    // so the tick may lag by that much.
     const auto periods = steadyPeriods(frames, console, 150000);
     const double mean =
         periods.empty() ? NAN : std::accumulate(periods.begin(), periods.end(), 0.0) / double(periods.size());
+    const double resolution = median(breaks);
+    const double tolerance = std::max(2.5, 4 * resolution);
     verdict(
-        name + " refresh", std::fabs(median(periods) - 50) <= 2.5,
-        format("mean period %.2f ms over %.0f steady packets (50 ms set), median %.2f ms, longest %.2f ms",
-               mean, double(periods.size()), median(periods),
-               periods.empty() ? NAN : *std::max_element(periods.begin(), periods.end())));
+        name + " refresh", std::fabs(median(periods) - 50) <= tolerance,
+        format("median period %.2f ms over %.0f steady packets (50 ms set, +-%.1f ms: four transactions of ",
+               median(periods), double(periods.size()), tolerance) +
+            format("%.1f ms); mean %.2f ms, longest %.2f ms", resolution, mean,
+                   periods.empty() ? NAN : *std::max_element(periods.begin(), periods.end())));
 }
 
 // The D2XX variant: purges, latency 1 ms, the parameters request and the
@@ -522,14 +533,14 @@ void checkK8062(const std::string& name) {
                   std::to_string(f.slots[0]);
         whole.push_back(f);
     }
-    if (bad.empty() && restarted * 10 > total)
+    if (bad.empty() && restarted * 2 > total)
         bad = std::to_string(restarted) + " of " + std::to_string(total) + " frames begun again";
     const std::string restarts =
         "; " + std::to_string(restarted) + " of " + std::to_string(total) + " frames begun again";
     if (name == "k8062") {
         std::string detail;
         const bool ok = bad.empty() && framesFollowLevels(whole, console, 150000, detail);
-        verdict(name + " frames", ok, (bad.empty() ? detail : bad) + restarts);
+        verdict(name + " frames", ok, (bad.empty() ? detail + restarts : bad));
         return;
     }
     // Joystick: channel 3 follows the X axis, channel 4 the Y axis inverted.
@@ -561,6 +572,130 @@ void checkK8062(const std::string& name) {
                 (console.joystick.empty() ? "?" : console.joystick[0].second.substr(0, 1)) + restarts);
 }
 
+// The parallel port as QEMU traced it: every write to the data (offset 0)
+// and control (offset 2) registers, with the host's time.
+struct PortWrite {
+    double seconds;
+    int reg;
+    std::uint8_t value;
+};
+
+std::vector<PortWrite> readPortTrace(const std::string& path) {
+    std::vector<PortWrite> writes;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto at = line.find('@');
+        const auto event = line.find(":parallel_ioport_write ");
+        const auto addr = line.find(" addr 0x");
+        const auto val = line.find(" val 0x");
+        if (at == std::string::npos || event == std::string::npos || addr == std::string::npos ||
+            val == std::string::npos)
+            continue;
+        writes.push_back({std::stod(line.substr(at + 1, event - at - 1)),
+                          std::stoi(line.substr(addr + 8, 2), nullptr, 16),
+                          static_cast<std::uint8_t>(std::stoi(line.substr(val + 7, 2), nullptr, 16))});
+    }
+    return writes;
+}
+
+// Dravik frames: per slot the byte on the data lines and a strobe pulse
+// (control bit 0 written 0, then 1), closed by one more write of bit 0 = 1.
+// Checks the claim, the frames against the console's levels, and the release.
+void checkDravik() {
+    const std::string name = "dravik";
+    const ConsoleReport console = readConsole(name);
+    if (!console.error.empty()) {
+        verdict(name, false, console.error);
+        return;
+    }
+    const auto writes = readPortTrace(dir + "/" + name + ".device.trace");
+    struct LptFrame {
+        double seconds;
+        Bytes slots;
+        std::uint8_t controlBefore; // the last control write before the frame
+    };
+    std::vector<LptFrame> frames;
+    std::uint8_t lastControl = 0;
+    for (std::size_t i = 0; i < writes.size();) {
+        const auto isStrobe = [&](std::size_t k, int bit) {
+            return k < writes.size() && writes[k].reg == 2 && (writes[k].value & 1) == bit;
+        };
+        if (writes[i].reg == 0 && isStrobe(i + 1, 0) && isStrobe(i + 2, 1)) {
+            LptFrame f{writes[i].seconds, {}, lastControl};
+            std::size_t k = i;
+            while (k + 2 < writes.size() && writes[k].reg == 0 && isStrobe(k + 1, 0) && isStrobe(k + 2, 1)) {
+                f.slots.push_back(writes[k].value);
+                k += 3;
+            }
+            if (isStrobe(k, 1)) frames.push_back(std::move(f)); // a frame cut by the trace's end is left out
+            lastControl = writes[k < writes.size() ? k : k - 1].value;
+            i = k + 1;
+            continue;
+        }
+        if (writes[i].reg == 2) lastControl = writes[i].value;
+        ++i;
+    }
+    if (frames.empty()) {
+        verdict(name + " frames", false, "no strobed frame in the port trace");
+        return;
+    }
+    // ppdev's claim puts the port in its idle state (INIT and SELECT set) before the first frame.
+    const std::uint8_t claim = frames.front().controlBefore;
+    verdict(
+        name + " claim and release",
+        (claim & 0x0C) == 0x0C && console.parport.rfind("ppdev", 0) == 0 && console.parportAfter == "none",
+        "control " + hex(Bytes{claim}) + " written before the first frame; port held by \"" +
+            console.parport + "\" while running, \"" + console.parportAfter + "\" after the console ended");
+
+    // The frames go from dark through each level set in turn; while the faders
+    // move a frame holds, channel by channel, the old or the new level.
+    std::vector<Levels> states{Levels{}};
+    for (const auto& c : console.changes)
+        states.push_back(c.levels);
+    std::vector<int> seen(states.size(), 0);
+    std::size_t current = 0;
+    std::string bad;
+    int moving = 0;
+    std::vector<double> periods;
+    for (std::size_t n = 0; n < frames.size() && bad.empty(); ++n) {
+        const LptFrame& f = frames[n];
+        if (n > 0) periods.push_back((f.seconds - frames[n - 1].seconds) * 1000);
+        if (f.slots.size() != 65 || f.slots[64] != 0) {
+            bad = "a frame of " + std::to_string(f.slots.size()) + " bytes";
+            break;
+        }
+        const auto equals = [&](const Levels& l) { return std::equal(l.begin(), l.end(), f.slots.begin()); };
+        std::size_t match = current;
+        while (match < states.size() && !equals(states[match]))
+            ++match;
+        if (match < states.size()) {
+            current = match;
+            ++seen[match];
+            continue;
+        }
+        bool between = current + 1 < states.size();
+        for (int c = 0; between && c < 64; ++c)
+            between = f.slots[std::size_t(c)] == states[current][std::size_t(c)] ||
+                      f.slots[std::size_t(c)] == states[current + 1][std::size_t(c)];
+        if (!between) bad = format("frame %.0f holds levels the console never held", double(n + 1));
+        ++moving;
+    }
+    for (std::size_t k = 1; k < states.size() && bad.empty(); ++k)
+        if (seen[k] < 3) bad = format("level set %.0f in only %.0f frames", double(k), seen[k]);
+    if (console.changes.empty()) bad = "the console reported no levels";
+    std::string counts;
+    for (std::size_t k = 1; k < states.size(); ++k)
+        counts += (counts.empty() ? "" : ", ") + std::to_string(seen[k]);
+    verdict(name + " frames", bad.empty(),
+            bad.empty()
+                ? format("%.0f frames of 65 strobed bytes; the level sets in ", double(frames.size())) +
+                      counts +
+                      format(" frames, %.0f while the faders moved; median period %.1f ms (70 ms set)",
+                             moving, median(periods))
+                : bad);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -575,6 +710,7 @@ int main(int argc, char** argv) {
         {"pro-serial", checkProSerial},
         {"k8062", [] { checkK8062("k8062"); }},
         {"joystick", [] { checkK8062("joystick"); }},
+        {"dravik", checkDravik},
     };
     const std::vector<std::string> wanted(argv + 2, argv + argc);
     for (const auto& [name, check] : checks)

@@ -15,6 +15,7 @@
 //   <us> stick <x> <y>                  the joystick was moved (0..1000 each)
 //   <us> joystick <count> <x> <y> <z> levels <64 levels>
 //                                       the joystick as the console read it, and its levels
+//   <us> parport <client>               the ppdev client holding parport0 (scenario dravik)
 //   <us> closed                          the interface was closed (interface "none")
 // Times are microseconds on the monotonic clock, as in the device logs.
 
@@ -263,6 +264,12 @@ int main(int argc, char** argv) {
         runEvents(seconds * 1000 / 2);
         setLevels(console, second);
         runEvents(seconds * 1000 / 2);
+    }
+    if (std::strcmp(scenario->name, "dravik") == 0) {
+        // The ppdev client holding the port now (the console keeps it until it ends).
+        QFile active(QStringLiteral("/proc/sys/dev/parport/parport0/devices/active"));
+        note("parport " + (active.open(QIODevice::ReadOnly) ? active.readAll().trimmed().toStdString()
+                                                            : std::string("unreadable")));
     }
     console.runHandler("Nessuna_Click", [&] { console.Nessuna_Click(); });
     note("closed");
