@@ -62,7 +62,10 @@ struct ConsoleReport {
     std::vector<std::pair<std::int64_t, std::string>> joystick; // readings
     std::vector<std::int64_t> stickMoves;
     std::int64_t closedUs = 0;
-    std::string parport, parportAfter; // ppdev client holding the port while running, after the end
+    std::string parport, parportAfter;           // ppdev client holding the port while running, after the end
+    std::map<std::string, std::string> analyser; // phase -> "bar .. threshold .. quiet .. chase .. .."
+    std::vector<std::string> dialogs;
+    long captured = -1;
     std::string error;
 };
 
@@ -98,6 +101,12 @@ ConsoleReport readConsole(const std::string& name) {
             r.joystick.emplace_back(us, rest);
         else if (word == "stick")
             r.stickMoves.push_back(us);
+        else if (word == "analyser")
+            r.analyser[rest.substr(0, rest.find(' '))] = rest.substr(rest.find(' ') + 1);
+        else if (word == "dialog")
+            r.dialogs.push_back(rest);
+        else if (word == "captured")
+            r.captured = std::stol(rest);
         else if (word == "parport")
             r.parport = rest;
         else if (word == "after")
@@ -696,6 +705,91 @@ void checkDravik() {
                 : bad);
 }
 
+// The analyser's state as the console reported it for one phase.
+struct AnalyserState {
+    bool reported = false;
+    int bar = 0, threshold = 0, quiet = 0, chaseState = 0, chase = 0;
+};
+
+AnalyserState analyserIn(const ConsoleReport& console, const std::string& phase) {
+    AnalyserState a;
+    const auto it = console.analyser.find(phase);
+    if (it == console.analyser.end()) return a;
+    std::istringstream s(it->second);
+    std::string w1, w2, w3, w4;
+    s >> w1 >> a.bar >> w2 >> a.threshold >> w3 >> a.quiet >> w4 >> a.chaseState >> a.chase;
+    a.reported = static_cast<bool>(s);
+    return a;
+}
+
+std::string describe(const AnalyserState& a) {
+    return "bar " + std::to_string(a.bar) + " rows (trigger at " + std::to_string(a.threshold) +
+           "), quiet count " + std::to_string(a.quiet) + ", music chase " +
+           (a.chaseState == 1 ? "stepping chase " + std::to_string(a.chase) : "idle");
+}
+
+// A tone in the analyser's band: a bar past the trigger, the music chase
+// stepped (chase 1, none being picked), and no quiet count.
+bool triggered(const AnalyserState& a) {
+    return a.reported && a.bar >= a.threshold && a.threshold > 0 && a.quiet == 0 && a.chaseState == 1 &&
+           a.chase == 1;
+}
+
+// Line in: silence first (no bar, the quiet count past the 40 ticks of the
+// "NO AUDIO IN" warning, no step), then a tone played into the loopback.
+void checkAudioIn() {
+    const std::string name = "audio-in";
+    const ConsoleReport console = readConsole(name);
+    if (!console.error.empty()) {
+        verdict(name, false, console.error);
+        return;
+    }
+    const AnalyserState silent = analyserIn(console, "silent"), tone = analyserIn(console, "tone");
+    verdict(name + " silence",
+            silent.reported && silent.bar == 0 && silent.quiet > 40 && silent.chaseState == 0,
+            describe(silent));
+    verdict(name + " tone", triggered(tone), "32 Hz through the capture path: " + describe(tone));
+}
+
+// A sound file: chosen in the open dialog, played on the default output; the
+// loopback's other end must receive the file's tone (32 Hz at half scale).
+void checkAudioFile() {
+    const std::string name = "audio-file";
+    const ConsoleReport console = readConsole(name);
+    if (!console.error.empty()) {
+        verdict(name, false, console.error);
+        return;
+    }
+    std::ifstream in(dir + "/" + name + ".capture.raw", std::ios::binary);
+    std::vector<std::int16_t> samples;
+    std::int16_t v = 0;
+    while (in.read(reinterpret_cast<char*>(&v), sizeof v))
+        samples.push_back(v);
+    // Rising zero crossings, with some hysteresis, give the frequency; the
+    // peaks between them the amplitude.
+    std::vector<std::size_t> rising;
+    bool low = false;
+    int peak = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i] < -1000) low = true;
+        if (low && samples[i] > 1000) {
+            rising.push_back(i);
+            low = false;
+        }
+        if (!rising.empty()) peak = std::max(peak, std::abs(int(samples[i])));
+    }
+    const double hz =
+        rising.size() < 3 ? 0 : double(rising.size() - 1) * 44100 / double(rising.back() - rising.front());
+    const double amplitude = peak / 32767.0;
+    verdict(
+        name + " output", std::fabs(hz - 32) <= 1 && std::fabs(amplitude - 0.5) <= 0.05,
+        format("the loopback received %.0f samples: %.2f Hz, peak %.3f of full scale (the file: 32 Hz, 0.5)",
+               double(samples.size()), hz, amplitude) +
+            (console.dialogs.empty() ? "; no file dialog" : "; chosen: " + console.dialogs[0]));
+    const AnalyserState playing = analyserIn(console, "playing");
+    verdict(name + " analyser", triggered(playing), describe(playing));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -711,6 +805,8 @@ int main(int argc, char** argv) {
         {"k8062", [] { checkK8062("k8062"); }},
         {"joystick", [] { checkK8062("joystick"); }},
         {"dravik", checkDravik},
+        {"audio-in", checkAudioIn},
+        {"audio-file", checkAudioFile},
     };
     const std::vector<std::string> wanted(argv + 2, argv + argc);
     for (const auto& [name, check] : checks)
