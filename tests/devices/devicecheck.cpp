@@ -340,14 +340,21 @@ void checkProOutput(const std::string& name, const std::vector<ProMessage>& sent
 
 // ---- The checks --------------------------------------------------------------------------------
 
-bool prepare(const std::string& name, ConsoleReport& console, std::vector<Event>& events) {
+// The console's report of a scenario; a failed check when it is missing or cut short.
+bool consoleOf(const std::string& name, ConsoleReport& console) {
     console = readConsole(name);
+    if (console.error.empty()) return true;
+    verdict(name, false, console.error);
+    return false;
+}
+
+// The console's report and the device's log of a scenario.
+bool prepare(const std::string& name, ConsoleReport& console, std::vector<Event>& events) {
+    if (!consoleOf(name, console)) return false;
     std::string error;
-    if (!console.error.empty() || !readDevice(name, events, error)) {
-        verdict(name, false, console.error.empty() ? error : console.error);
-        return false;
-    }
-    return true;
+    if (readDevice(name, events, error)) return true;
+    verdict(name, false, error);
+    return false;
 }
 
 void checkOpenDmx() {
@@ -613,11 +620,8 @@ std::vector<PortWrite> readPortTrace(const std::string& path) {
 // Checks the claim, the frames against the console's levels, and the release.
 void checkDravik() {
     const std::string name = "dravik";
-    const ConsoleReport console = readConsole(name);
-    if (!console.error.empty()) {
-        verdict(name, false, console.error);
-        return;
-    }
+    ConsoleReport console;
+    if (!consoleOf(name, console)) return;
     const auto writes = readPortTrace(dir + "/" + name + ".device.trace");
     struct LptFrame {
         double seconds;
@@ -739,11 +743,8 @@ bool triggered(const AnalyserState& a) {
 // "NO AUDIO IN" warning, no step), then a tone played into the loopback.
 void checkAudioIn() {
     const std::string name = "audio-in";
-    const ConsoleReport console = readConsole(name);
-    if (!console.error.empty()) {
-        verdict(name, false, console.error);
-        return;
-    }
+    ConsoleReport console;
+    if (!consoleOf(name, console)) return;
     const AnalyserState silent = analyserIn(console, "silent"), tone = analyserIn(console, "tone");
     verdict(name + " silence",
             silent.reported && silent.bar == 0 && silent.quiet > 40 && silent.chaseState == 0,
@@ -755,11 +756,8 @@ void checkAudioIn() {
 // loopback's other end must receive the file's tone (32 Hz at half scale).
 void checkAudioFile() {
     const std::string name = "audio-file";
-    const ConsoleReport console = readConsole(name);
-    if (!console.error.empty()) {
-        verdict(name, false, console.error);
-        return;
-    }
+    ConsoleReport console;
+    if (!consoleOf(name, console)) return;
     std::ifstream in(dir + "/" + name + ".capture.raw", std::ios::binary);
     std::vector<std::int16_t> samples;
     std::int16_t v = 0;
