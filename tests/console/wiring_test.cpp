@@ -168,8 +168,8 @@ enum class Gesture {
     Trigger, // a menu item chosen
     Open,    // a submenu opened
     Type,    // "9" typed into an editor box, then one validation tick
-    Down,    // the Down key in an editor list: the next item chosen
-    Up,      // the Up key in an editor list: the item before chosen
+    Down,    // the Down key in an editor list: the next item chosen, then one tick
+    Up,      // the Up key in an editor list: the item before chosen, then one tick
 };
 
 // The console states the cases start from (after its start-up, single-preset mode).
@@ -362,6 +362,8 @@ struct Wiring : ::testing::Test {
         case Gesture::Up:
             QTest::keyClick(root->findChild<QComboBox*>(c.control),
                             c.gesture == Gesture::Down ? Qt::Key_Down : Qt::Key_Up);
+            // The editor's tick writes back the list texts its handlers remembered.
+            b.sim.clock().advance(50);
             break;
         }
         return changes(before, trace(w, b.sim));
@@ -663,8 +665,8 @@ std::vector<Case> editorCases() {
     std::vector<Case> t;
     for (int i = 1; i <= SubEdit::TimeBox; ++i)
         t.push_back({at("Text1", i), Gesture::Type, From::Editor, {at("Text1", i) + ".ForeColor=(0,255,0)"}});
-    t.push_back({"Combo1", Gesture::Down, From::Editor, {"editor.Page=2"}});
-    t.push_back({"Combo2", Gesture::Up, From::Editor, {"editor.Sub=2"}});
+    t.push_back({"Combo1", Gesture::Down, From::Editor, {"editor.Page=2", "Combo1.Text=02"}});
+    t.push_back({"Combo2", Gesture::Up, From::Editor, {"editor.Sub=2", "Combo2.Text=02"}});
     t.push_back({"Prossimo", Gesture::Click, From::Editor, {"editor.Sub=4"}});
     t.push_back({"None", Gesture::Click, From::Editor, {"Text1(1).Text=", "editor.Modified=1"}});
     t.push_back({"Cancella", Gesture::Click, From::Editor, {"Text1(1).Text=29", "editor.Modified=1"}});
