@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-devices bench clean
+.PHONY: all deps configure build run test test-devices test-sanitize bench clean
 
 all: build
 
@@ -28,8 +28,25 @@ test: build
 test-devices: build
 	@scripts/test-devices $(BUILD)
 
+# The tree built with AddressSanitizer and UndefinedBehaviorSanitizer in a folder of
+# its own, every test run on it; the first report fails the run. clang: g++ 12
+# computes a wrong object pointer for its vptr check on calls through pointers
+# to member functions.
+SANITIZE_BUILD ?= build-sanitize
+CLANG = -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+SANITIZER_ENV = QT_QPA_PLATFORM=offscreen \
+	ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
+
+test-sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja $(CLANG) -DCMAKE_BUILD_TYPE=Debug \
+		-DLUMIVOR_SANITIZE=address,undefined -DLUMIVOR_BENCH=OFF >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
 bench: build
 	@$(BUILD)/bin/lumivor_bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -154,8 +154,8 @@ void SubEdit::buildBoxes() {
 }
 
 void SubEdit::buildLists() {
-    const int top = Margin + 4 * RowPitch;
-    auto list = [this, top](const char* name, int left, int labelIndex, const char* caption) {
+    constexpr int top = Margin + 4 * RowPitch;
+    auto list = [this](const char* name, int left, int labelIndex, const char* caption) {
         auto* combo = new QComboBox(this);
         combo->setObjectName(QString::fromLatin1(name));
         combo->setEditable(true);
