@@ -472,10 +472,15 @@ void checkProSerial() {
     const bool shown = std::any_of(console.boxes.begin(), console.boxes.end(), [](const std::string& b) {
         return b.find("00071234") != std::string::npos;
     });
-    std::string line;
+    // What termios made of the port's settings, as the chip was told.
+    std::vector<std::string> settings;
     for (const Event& e : events)
-        if (isVendorOut(e) && (e.request == FtBaud || e.request == FtData))
-            line = describeRequest(e) + (line.empty() ? "" : ", " + line);
+        if (isVendorOut(e) && (e.request == FtBaud || e.request == FtData) &&
+            std::find(settings.begin(), settings.end(), describeRequest(e)) == settings.end())
+            settings.push_back(describeRequest(e));
+    std::string line;
+    for (const auto& setting : settings)
+        line += (line.empty() ? "" : ", ") + setting;
     verdict(name + " opening", asked && replied && shown && junkOut == 0,
             std::string("first message ") +
                 (sent.empty() ? "none" : "label " + std::to_string(sent[0].label)) + "; widget answered " +
