@@ -4,17 +4,38 @@
 #include "console/dialogs.h"
 #include "console/legend.h"
 #include "console/lumivor.h"
+#include "console/records.h"
 #include "fader/scroller.h"
 #include "platform/messagebox.h"
+#include "platform/program.h"
 
 #include <QFileInfo>
 
 #include <exception>
+#include <vector>
 
 namespace {
 
 const QString ShowFilter = QStringLiteral("Lumivor Show File (*.lvx)|*.lvx|All Files (*.*)|*.*");
 const QString ShowExtension = QStringLiteral(".lvx");
+const QString UnstorableName = QStringLiteral("A show name cannot contain a double quote, a line break or "
+                                              "characters outside Latin-1 (Western European).");
+
+// The settings file keeps the show title between double quotes, in Latin-1 and unescaped:
+// a title it cannot hold exactly would come back as another name at the next start.
+bool storableTitle(const QString& title) {
+    for (const QChar c : title)
+        if (c.unicode() > 0xFF || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            return false;
+    return true;
+}
+
+// A file chosen in a dialog that the command cannot take: the dialog moved the current
+// directory to its folder, and the console goes back to where it was, where its files are.
+[[noreturn]] void refuseChoice(const QString& previousDirectory, const QString& why) {
+    platform::setCurrentDirectory(previousDirectory);
+    throw ConsoleError(records::BadFileName, why);
+}
 
 // Runs the steps of a dialog command: a cancelled dialog ends it silently, any
 // other failure is shown; the steps done before it stay done.
@@ -91,10 +112,23 @@ void Lumivor::LoadFile_Click() {
         dialog.flags = cCommonDialog::FileMustExist | cCommonDialog::PathMustExist;
         dialog.Filter = ShowFilter;
         dialog.FilterIndex = 1;
+        const QString previousDirectory = platform::currentDirectory();
         dialog.ShowOpen();
+        if (dialog.Filename.isEmpty()) return;
+        if (!storableTitle(dialog.FileTitle)) refuseChoice(previousDirectory, UnstorableName);
+        // Read whole before anything changes: a file that is not a show leaves the show,
+        // its title and its saved state as they are, so a quick save cannot overwrite it.
+        std::vector<std::int16_t> show;
+        try {
+            show = ReadShowValues(dialog.Filename);
+        } catch (const ConsoleError& e) {
+            refuseChoice(previousDirectory, e.description());
+        }
+        if (show.size() < std::size_t(ShowMemoryColumns))
+            refuseChoice(previousDirectory,
+                         dialog.FileTitle + QStringLiteral(" is not a Lumivor show file."));
         ShowPath = dialog.Filename;
-        if (ShowPath.isEmpty()) return;
-        LoadShowFile();
+        TakeShowValues(show);
         if (SinglePresetMode == 1 && ActiveSubM > 0) {
             // Off, then on again with the loaded content.
             ReselectSub = ActiveSubM;
@@ -130,16 +164,21 @@ void Lumivor::SaveFileAs_Click() {
         dialog.Filter = ShowFilter;
         dialog.FilterIndex = 1;
         dialog.Filename = Label2[50]->Caption();
+        const QString previousDirectory = platform::currentDirectory();
         dialog.ShowSave();
-        if (!dialog.Filename.endsWith(ShowExtension, Qt::CaseSensitive)) {
+        const bool completed = !dialog.Filename.endsWith(ShowExtension, Qt::CaseSensitive);
+        if (completed) {
             dialog.Filename += ShowExtension;
             dialog.FileTitle += ShowExtension;
-            // The dialog asked about the name as typed; a show already stored under the
-            // completed name must not be replaced without the same question.
-            if (QFileInfo::exists(dialog.Filename) &&
-                !platform::Confirmed(dialog.FileTitle +
-                                     QStringLiteral(" already exists.\nDo you want to replace it?")))
-                return;
+        }
+        if (!storableTitle(dialog.FileTitle)) refuseChoice(previousDirectory, UnstorableName);
+        // The dialog asked about the name as typed; a show already stored under the
+        // completed name must not be replaced without the same question.
+        if (completed && QFileInfo::exists(dialog.Filename) &&
+            !platform::Confirmed(dialog.FileTitle +
+                                 QStringLiteral(" already exists.\nDo you want to replace it?"))) {
+            platform::setCurrentDirectory(previousDirectory);
+            return;
         }
         ShowPath = dialog.Filename;
         SaveShowFile();

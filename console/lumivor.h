@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -101,6 +102,11 @@ public:
     void LoadSettings();
     void LoadShowFile();
     void SaveShowFile();
+    // The values of a show file in row order, as far as they read, levels and fade times
+    // brought into their ranges. Throws ConsoleError when the file cannot be opened.
+    static std::vector<std::int16_t> ReadShowValues(const QString& path);
+    // Puts them into the stored submasters row by row; the cells after them keep their content.
+    void TakeShowValues(const std::vector<std::int16_t>& values);
     void ClearShowMemory();
     // The question both erase commands ask, and what both do to the stage afterwards.
     static inline const QString EraseQuestion =

@@ -48,21 +48,37 @@ void Lumivor::SaveShowFile() {
     w.commit(ShowPath); // a failure goes to the command that saves
 }
 
+std::vector<std::int16_t> Lumivor::ReadShowValues(const QString& path) {
+    records::Reader r = records::Reader::open(path);
+    std::vector<std::int16_t> values;
+    values.reserve(ShowStoredRows * ShowMemoryColumns);
+    try {
+        while (values.size() < std::size_t(ShowStoredRows * ShowMemoryColumns)) {
+            std::int16_t v = r.int16();
+            // Levels and fade times feed code built for their ranges.
+            const int col = int(values.size() % ShowMemoryColumns) + 1;
+            if (col <= ChannelCount)
+                v = std::clamp<std::int16_t>(v, 0, 255);
+            else if (col == ShowFadeTimeColumn)
+                v = std::clamp<std::int16_t>(v, 0, 900);
+            values.push_back(v);
+        }
+    } catch (const ConsoleError&) {
+        // Stops at the first bad value, keeping what was read before it.
+    }
+    return values;
+}
+
+void Lumivor::TakeShowValues(const std::vector<std::int16_t>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i)
+        ShowMemory[int(i / ShowMemoryColumns) + 1][int(i % ShowMemoryColumns) + 1] = values[i];
+}
+
 void Lumivor::LoadShowFile() {
     try {
-        records::Reader r = records::Reader::open(ShowPath);
-        for (int row = 1; row <= ShowStoredRows; ++row)
-            for (int col = 1; col <= ShowMemoryColumns; ++col) {
-                std::int16_t v = r.int16();
-                // Levels and fade times feed code built for their ranges.
-                if (col <= ChannelCount)
-                    v = std::clamp<std::int16_t>(v, 0, 255);
-                else if (col == ShowFadeTimeColumn)
-                    v = std::clamp<std::int16_t>(v, 0, 900);
-                ShowMemory[row][col] = v;
-            }
+        TakeShowValues(ReadShowValues(ShowPath));
     } catch (const ConsoleError&) {
-        // Stops at the first bad value: the cells read so far keep their new content.
+        // A file that cannot be opened leaves the show memory as it was; no message.
     }
 }
 

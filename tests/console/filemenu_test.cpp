@@ -27,6 +27,16 @@ struct FileMenu : ::testing::Test {
     }
     QString title() const { return console->Label2[50]->Caption(); }
     QString work(const QString& name) const { return QDir(sim.workDir()).absoluteFilePath(name); }
+    // One line of a show file: these values, then zeros up to the 66 of a row.
+    static QByteArray row(std::initializer_list<int> first) {
+        QByteArrayList values;
+        for (int v : first)
+            values << QByteArray::number(v);
+        while (values.size() < 66)
+            values << "0";
+        return values.join(',') + "\r\n";
+    }
+    QString shownText(std::size_t i = 0) { return sim.messageBoxes().shown().at(i).request.text; }
 };
 
 TEST_F(FileMenu, SaveShowAsAddsTheExtensionWhereMissing) {
@@ -126,7 +136,7 @@ TEST_F(FileMenu, QuickSaveWritesUnderTheTitleUnlessTheShowIsUnsaved) {
 
 TEST_F(FileMenu, LoadShowFromAnotherFolder) {
     QDir(sim.workDir()).mkdir("Shows");
-    writeBytes(work("Shows/gala.lvx"), "1,2,3\r\n");
+    writeBytes(work("Shows/gala.lvx"), row({1, 2, 3}));
     console->ShowMemory[2][1] = 8; // a row the file lacks
     sim.fileDialogs().enqueueChoice(work("Shows/gala.lvx"));
     console->LoadFile_Click();
@@ -143,7 +153,7 @@ TEST_F(FileMenu, LoadShowFromAnotherFolder) {
     EXPECT_TRUE(r.flags & platform::FileDialogFlag::FileMustExist);
 
     // With a show loaded the reset is offered first; after No the new rows overwrite the old.
-    writeBytes(work("Shows/other.lvx"), "9\r\n");
+    writeBytes(work("Shows/other.lvx"), row({9}));
     sim.messageBoxes().enqueueAnswer(platform::MsgResult::No);
     sim.fileDialogs().enqueueChoice(work("Shows/other.lvx"));
     console->LoadFile_Click();
@@ -151,7 +161,7 @@ TEST_F(FileMenu, LoadShowFromAnotherFolder) {
     EXPECT_EQ(sim.messageBoxes().shown()[0].request.text,
               QStringLiteral("DO YOU REALLY WANT TO RESET Lumivor?"));
     EXPECT_EQ(console->ShowMemory[1][1], 9);
-    EXPECT_EQ(console->ShowMemory[1][3], 3);
+    EXPECT_EQ(console->ShowMemory[2][1], 8);
     EXPECT_EQ(title(), QStringLiteral("other.lvx"));
 
     // Yes, then the dialog cancelled: reset, title "none", nothing shown.
@@ -161,6 +171,86 @@ TEST_F(FileMenu, LoadShowFromAnotherFolder) {
     EXPECT_EQ(sim.messageBoxes().shown().size(), 2u);
     EXPECT_EQ(console->ShowMemory[1][1], 0);
     EXPECT_EQ(title(), QStringLiteral("none"));
+}
+
+// The settings file keeps the title in quotes, in Latin-1, unescaped: a name it cannot hold
+// exactly is refused by both dialog commands, with a message, and changes nothing.
+TEST_F(FileMenu, ANameTheSettingsCannotKeepIsRefused) {
+    QDir(sim.workDir()).mkdir("Shows");
+    const QString names[] = {QStringLiteral("ga\"la.lvx"), QStringLiteral("ga\u0142a.lvx"),
+                             QStringLiteral("ga\nla.lvx")};
+    for (const bool load : {false, true})
+        for (const QString& name : names) {
+            SCOPED_TRACE((load ? "Load Show " : "Save Show As ") + name.toStdString());
+            const QString chosen = work(QStringLiteral("Shows/") + name);
+            if (load) writeBytes(chosen, row({9}));
+            console->ShowMemory[1][1] = 42;
+            console->ShowUnsaved = 1;
+            console->ShowPath = QStringLiteral("none");
+            const QByteArray settings = readBytes(work("MemoFile"));
+            sim.messageBoxes().clear();
+            sim.fileDialogs().enqueueChoice(chosen);
+            load ? console->LoadFile_Click() : console->SaveFileAs_Click();
+
+            ASSERT_EQ(sim.messageBoxes().shown().size(), 1u);
+            EXPECT_EQ(shownText(), QStringLiteral("Error: A show name cannot contain a double quote, a line "
+                                                  "break or characters outside Latin-1 (Western European)."));
+            EXPECT_EQ(title(), QStringLiteral("none"));
+            EXPECT_EQ(console->ShowPath, QStringLiteral("none"));
+            EXPECT_EQ(console->ShowMemory[1][1], 42);
+            EXPECT_EQ(console->ShowUnsaved, 1);
+            EXPECT_EQ(readBytes(work("MemoFile")), settings);
+            // The console stays in its folder: its files are not written beside the refused one.
+            EXPECT_EQ(QDir::current().canonicalPath(), QDir(sim.workDir()).canonicalPath());
+            EXPECT_EQ(QDir(work("Shows")).entryList(QDir::Files), load ? QStringList{name} : QStringList{});
+            QFile::remove(chosen);
+        }
+}
+
+TEST_F(FileMenu, ALatin1NameSurvivesARestart) {
+    console->ShowMemory[1][1] = 42;
+    sim.fileDialogs().enqueueChoice(work(QStringLiteral("caf\u00e9")));
+    console->SaveFileAs_Click();
+    EXPECT_TRUE(readBytes(work("MemoFile")).startsWith("\"caf\xe9.lvx\","));
+
+    Lumivor restarted;
+    restarted.Form_Load();
+    EXPECT_EQ(restarted.Label2[50]->Caption(), QStringLiteral("caf\u00e9.lvx"));
+    EXPECT_EQ(restarted.ShowMemory[1][1], 42);
+}
+
+// A file that is not a show (not one row of it can be read) is read whole before anything
+// changes: a message, and title, show and saved state stay, so a quick Save cannot overwrite it.
+TEST_F(FileMenu, LoadingAFileThatIsNotAShowChangesNothing) {
+    QDir(sim.workDir()).mkdir("Docs");
+    writeBytes(work("gala.lvx"), row({42}));
+    console->Label2[50]->setCaption(QStringLiteral("gala.lvx"));
+    console->ShowPath = QStringLiteral("gala.lvx");
+    console->ShowMemory[1][1] = 42;
+    const std::pair<const char*, QByteArray> files[] = {
+        {"notes.txt", "hello, world\r\n"}, {"short", "1,2,3\r\n"}, {"empty", ""}};
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        writeBytes(work(QStringLiteral("Docs/") + name), bytes);
+        sim.messageBoxes().clear();
+        sim.messageBoxes().enqueueAnswer(platform::MsgResult::No); // no console reset
+        sim.fileDialogs().enqueueChoice(work(QStringLiteral("Docs/") + name));
+        console->LoadFile_Click();
+        ASSERT_EQ(sim.messageBoxes().shown().size(), 2u);
+        EXPECT_EQ(shownText(1),
+                  QStringLiteral("Error: ") + name + QStringLiteral(" is not a Lumivor show file."));
+        EXPECT_EQ(title(), QStringLiteral("gala.lvx"));
+        EXPECT_EQ(console->ShowPath, QStringLiteral("gala.lvx"));
+        EXPECT_EQ(console->ShowMemory[1][1], 42);
+        EXPECT_EQ(console->ShowUnsaved, 0);
+        EXPECT_EQ(QDir::current().canonicalPath(), QDir(sim.workDir()).canonicalPath());
+
+        console->ShowMemory[1][1] = 43;
+        console->SaveFile_Click();
+        console->ShowMemory[1][1] = 42;
+        EXPECT_EQ(readBytes(work(QStringLiteral("Docs/") + name)), bytes);
+        EXPECT_TRUE(readBytes(work("gala.lvx")).startsWith("43,"));
+    }
 }
 
 TEST_F(FileMenu, NewShow) {
