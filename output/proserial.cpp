@@ -4,8 +4,10 @@
 #include "console/legend.h"
 #include "console/lumivor.h"
 #include "output/procodec.h"
+#include "platform/hirestimer.h"
 #include "platform/messagebox.h"
 #include "platform/serialport.h"
+#include "platform/services.h"
 
 #include <QThread>
 
@@ -17,6 +19,17 @@ namespace {
 constexpr unsigned long SerialAnswerMs = 50;
 // A reply longer than this is no widget message.
 constexpr qsizetype MaxReply = 600;
+// Output that has not gone out for this long is reported, once.
+constexpr double LastingFailureMs = 1000;
+
+// The output's state between ticks: a frame the widget does not take is
+// dropped (the next tick sends the latest levels), and only a failure that
+// lasts is reported, once, until a frame goes out again.
+struct ProOutput {
+    double failingSince = -1; // services clock, ms; -1 while frames go out
+    bool reported = false;
+};
+ProOutput proOutput;
 
 QByteArray bytesOf(const pro::Bytes& b) {
     return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
@@ -80,6 +93,7 @@ void Lumivor::InitPro() {
     }
     MSComm1->setOutput(bytesOf(pro::encode(pro::LABEL_DMX_OUT, pro::Bytes{0})));
     deviceInitialized = true;
+    proOutput = {};
     platform::MsgBox(QStringLiteral("Output on Enttec USBDMX Pro port: %1").arg(ProPortNumb));
 }
 
@@ -93,7 +107,20 @@ void Lumivor::sendDMXpro() {
     pro::Bytes data(OutputLevels.size());
     data[0] = 0; // start code
     std::copy(OutputLevels.begin() + 1, OutputLevels.end(), data.begin() + 1);
-    MSComm1->setOutput(bytesOf(pro::encode(pro::LABEL_DMX_OUT, data)));
+    // Never waits for the widget: a frame goes out whole or not at all.
+    if (MSComm1->setOutput(bytesOf(pro::encode(pro::LABEL_DMX_OUT, data)))) {
+        proOutput = {};
+        return;
+    }
+    const double now = platform::services().clock().now();
+    if (proOutput.failingSince < 0) proOutput.failingSince = now;
+    if (proOutput.reported || now - proOutput.failingSince < LastingFailureMs) return;
+    proOutput.reported = true;
+    // Shown once this tick is over, so the ticks go on meanwhile and output
+    // resumes by itself when the widget takes bytes again.
+    const QString text = QStringLiteral("Write DMX Failed on USB DMX Pro port: %1").arg(ProPortNumb);
+    QMetaObject::invokeMethod(
+        this, [text] { platform::MsgBox(text); }, Qt::QueuedConnection);
 }
 
 void Lumivor::Send_Serial_Request_Packet() {

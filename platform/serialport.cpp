@@ -118,8 +118,15 @@ QByteArray SerialPort::Input() {
 
 bool SerialPort::setOutput(const QByteArray& bytes) {
     if (!connection_) return fail(QStringLiteral("Port is not open"));
-    if (!connection_->write(bytes)) return fail(QStringLiteral("Write failed"));
-    return true;
+    switch (connection_->write(bytes)) {
+    case serial::WriteResult::Taken:
+        return true;
+    case serial::WriteResult::Busy:
+        return fail(QStringLiteral("The device is not taking output"));
+    case serial::WriteResult::Failed:
+        break;
+    }
+    return fail(QStringLiteral("Write failed"));
 }
 
 bool SerialPort::setSettings(const QString& settings) {

@@ -43,14 +43,20 @@ struct LineSettings {
 // Nothing when the text is not a valid settings string.
 std::optional<LineSettings> parseSettings(const QString& text);
 
+enum class WriteResult {
+    Taken,  // the message goes out whole (its end may follow at the next write)
+    Busy,   // the device is not taking bytes now: the message was not taken at all
+    Failed, // the port failed
+};
+
 // An open port as a backend provides it.
 class Connection {
 public:
     virtual ~Connection() = default;
     virtual int bytesWaiting() = 0;
     virtual QByteArray readAll() = 0;
-    // False unless every byte was taken.
-    virtual bool write(const QByteArray& bytes) = 0;
+    // One message, whole or not at all; never waits for the device.
+    virtual WriteResult write(const QByteArray& bytes) = 0;
     virtual bool apply(const LineSettings& settings) = 0;
 };
 
@@ -90,8 +96,11 @@ public:
     // Reads and removes every byte waiting, one char per byte; empty while
     // closed or when nothing waits. Never blocks.
     QByteArray Input();
-    // Writes the bytes unchanged. Waits at most a short bound for room in the
-    // output buffer; false when closed or not every byte could be written.
+    // Writes the bytes unchanged, as one message that goes out whole or not
+    // at all, without waiting for the device: when it takes only the
+    // beginning, the rest goes out first at the next Output. False when the
+    // message was not taken: the port is closed or failed, or the device is
+    // not taking bytes now (lastError() says which).
     bool setOutput(const QByteArray& bytes);
 
     QString Settings() const { return settings_; }

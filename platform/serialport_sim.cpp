@@ -35,11 +35,12 @@ public:
         return bytes;
     }
 
-    bool write(const QByteArray& bytes) override {
-        if (port_.failWrites) return false;
+    WriteResult write(const QByteArray& bytes) override {
+        if (port_.failWrites) return WriteResult::Failed;
+        if (port_.stalled) return WriteResult::Busy;
         port_.writes.append(bytes);
         if (port_.responder) port_.input += port_.responder(bytes);
-        return true;
+        return WriteResult::Taken;
     }
 
     bool apply(const LineSettings& settings) override {

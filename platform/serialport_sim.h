@@ -22,7 +22,8 @@ namespace platform::serial {
 struct SimPort {
     bool present = false;    // a device is there: the port opens
     bool busy = false;       // another program holds it: opening fails
-    bool failWrites = false; // every write is refused
+    bool failWrites = false; // every write fails
+    bool stalled = false;    // the device takes no bytes: every write is not taken
     // Gets the bytes of each write; what it returns arrives as input.
     std::function<QByteArray(const QByteArray&)> responder;
 

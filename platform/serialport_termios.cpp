@@ -4,6 +4,13 @@
 // locked with flock so two users cannot share it, and set raw: no echo, no
 // CR/LF or other translation, no software or hardware flow control, reads
 // return at once with what is there.
+//
+// Writes never wait: a device that stops taking bytes must not hold up the
+// caller (the output tick). Each write is one message, and a message goes out
+// whole or not at all: when the kernel takes only its beginning, the rest is
+// kept and goes out before anything else, at the next write; a message that
+// comes while such a rest is still waiting, or while the kernel already holds
+// more than a message's worth of earlier ones, is not taken.
 
 #include "platform/serialport_backend.h"
 
@@ -21,8 +28,8 @@
 namespace platform::serial {
 namespace {
 
-// How long one Output may wait for room in the kernel's buffer.
-constexpr int kWriteTimeoutMs = 1000;
+// How long closing may wait for the rest of a started message to go out.
+constexpr int kCloseWaitMs = 50;
 
 bool speedFor(int baud, speed_t* speed) {
     static constexpr struct {
@@ -95,7 +102,22 @@ bool applyTo(int fd, const LineSettings& s) {
 class TermiosConnection final : public Connection {
 public:
     explicit TermiosConnection(int fd) : fd_(fd) {}
-    ~TermiosConnection() override { ::close(fd_); }
+    ~TermiosConnection() override {
+        // A message already begun goes out whole if the device takes it soon.
+        // Then nothing left in the kernel's buffer may hold up the close (a
+        // serial port waits up to 30 s for its output to drain).
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+        while (sendRest() == Rest::Waiting) {
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (wait <= 0) break;
+            pollfd p{fd_, POLLOUT, 0};
+            ::poll(&p, 1, static_cast<int>(wait));
+        }
+        tcflush(fd_, TCOFLUSH);
+        ::close(fd_);
+    }
 
     int bytesWaiting() override {
         int n = 0;
@@ -116,33 +138,56 @@ public:
         }
     }
 
-    bool write(const QByteArray& bytes) override {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
-        const char* data = bytes.constData();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd_, data, static_cast<size_t>(left));
-            if (n > 0) {
-                data += n;
-                left -= n;
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno != EAGAIN) return false;
-            const auto wait =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (wait <= 0) return false;
-            pollfd p{fd_, POLLOUT, 0};
-            if (::poll(&p, 1, static_cast<int>(wait)) < 0 && errno != EINTR) return false;
+    WriteResult write(const QByteArray& bytes) override {
+        switch (sendRest()) {
+        case Rest::Failed:
+            return WriteResult::Failed;
+        case Rest::Waiting:
+            return WriteResult::Busy;
+        case Rest::None:
+            break;
         }
-        return true;
+        // Bytes still queued in the kernel are older levels: a new message
+        // waits until at most about one earlier message is ahead of it, so
+        // what goes out when the device reads again is the latest.
+        int queued = 0;
+        if (ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > bytes.size()) return WriteResult::Busy;
+        const ssize_t n = writeSome(bytes.constData(), bytes.size());
+        if (n < 0) return WriteResult::Failed;
+        if (n == 0) return WriteResult::Busy;
+        rest_ = bytes.mid(n);
+        return WriteResult::Taken;
     }
 
     bool apply(const LineSettings& settings) override { return applyTo(fd_, settings); }
 
 private:
+    enum class Rest { None, Waiting, Failed };
+
+    // Bytes the kernel took now (0 when it has no room), or -1 on a failure.
+    ssize_t writeSome(const char* data, qsizetype size) {
+        for (;;) {
+            const ssize_t n = ::write(fd_, data, static_cast<size_t>(size));
+            if (n >= 0) return n;
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+        }
+    }
+
+    // Sends what it can of the rest of a begun message; a failure drops the rest.
+    Rest sendRest() {
+        if (rest_.isEmpty()) return Rest::None;
+        const ssize_t n = writeSome(rest_.constData(), rest_.size());
+        if (n < 0) {
+            rest_.clear();
+            return Rest::Failed;
+        }
+        rest_.remove(0, n);
+        return rest_.isEmpty() ? Rest::None : Rest::Waiting;
+    }
+
     int fd_;
+    QByteArray rest_; // the end of a message whose beginning is on the line
 };
 
 } // namespace

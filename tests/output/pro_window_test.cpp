@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using pro::Bytes;
@@ -133,6 +136,55 @@ TEST_F(ProWindow, TheSerialProFallsBackToNoneWhenNoWidgetAnswers) {
     EXPECT_TRUE(boxTexts(sim).back().startsWith("Failed to open USB DMX Pro on comm port: "))
         << boxTexts(sim).back();
     EXPECT_EQ(console->Label2[54]->Caption(), "none");
+}
+
+// The widget (or its driver) stops taking bytes and the line's buffer fills
+// up: no tick waits for it, frames go out whole or not at all, the failure is
+// reported once, and output resumes by itself when the widget reads again.
+TEST_F(ProWindow, AStalledSerialWidgetHoldsUpNoTickAndOutputResumesByItself) {
+    testing_pro::WidgetSimulator widget(0x0000ABCD);
+    ASSERT_TRUE(widget.ok());
+    onlyPort(4, widget.path());
+    console->Entteccs_Click();
+    ASSERT_EQ(console->Scelta, SceltaPro);
+    ASSERT_TRUE(widget.waitForMessages(2));
+    sim.messageBoxes().clear();
+
+    using Clock = std::chrono::steady_clock;
+    widget.reading = false;
+    Clock::duration longest{};
+    // 8 s of ticks: far more frames than the line's buffer holds.
+    for (int t = 0; t < 200; ++t) {
+        console->OutputLevels[1] = std::uint8_t(t);
+        const auto start = Clock::now();
+        sim.clock().advance(40);
+        longest = std::max(longest, Clock::now() - start);
+    }
+    const auto longestUs = std::chrono::duration_cast<std::chrono::microseconds>(longest).count();
+    RecordProperty("LongestTickMicroseconds", int(longestUs));
+    EXPECT_LT(longestUs, 250'000) << "a tick waited for the widget";
+    QCoreApplication::processEvents(); // the report comes after the tick
+    EXPECT_EQ(boxTexts(sim), Texts{"Write DMX Failed on USB DMX Pro port: 4"});
+
+    console->OutputLevels[1] = 222;
+    widget.reading = true;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    bool latest = false;
+    while (!latest && Clock::now() < deadline) {
+        sim.clock().advance(40);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto frames = widget.received();
+        latest = frames.back().data.size() == 258 && frames.back().data[1] == 222;
+    }
+    EXPECT_TRUE(latest) << "output resumes with the latest levels";
+    EXPECT_EQ(widget.discarded(), 0u) << "a message was cut";
+    for (const pro::Message& m : widget.received()) {
+        if (m.label == pro::LABEL_SERIAL) continue;
+        ASSERT_EQ(m.label, pro::LABEL_DMX_OUT);
+        ASSERT_TRUE(m.data.size() == 258 || m.data.size() == 1) << m.data.size();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxTexts(sim).size(), 1) << "reported once";
 }
 
 // The operator has chosen to leave: the devices are closed without a box, on

@@ -283,3 +283,41 @@ TEST_F(ProSerial, NothingIsSentBeforeTheStartOfOutput) {
 
     EXPECT_TRUE(port.writes.isEmpty());
 }
+
+// Output the widget does not take: each frame is dropped, and only a failure
+// that lasts a second is reported, once, after the tick that found it. A
+// frame that goes out ends it: the next tick sends the latest levels, and a
+// later failure is reported again.
+TEST_F(ProSerial, ALastingOutputFailureIsReportedOnceAfterTheTick) {
+    serial::useSimulated(true);
+    auto& port = serial::simPort(3);
+    port.present = true;
+    port.answerAsProWidget(0x01020304);
+    console->Entteccs_Click();
+    ASSERT_EQ(console->Scelta, SceltaPro);
+
+    for (const bool stalled : {true, false}) {
+        SCOPED_TRACE(stalled ? "the widget takes nothing" : "the port fails");
+        sim.messageBoxes().clear();
+        port.stalled = stalled;
+        port.failWrites = !stalled;
+        const qsizetype sent = port.writes.size();
+        sim.clock().advance(1000); // not yet a second since the first failing tick
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(boxTexts(sim).isEmpty());
+        sim.clock().advance(40);
+        EXPECT_TRUE(boxTexts(sim).isEmpty()) << "not shown inside the tick";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxTexts(sim), Texts{"Write DMX Failed on USB DMX Pro port: 3"});
+        sim.clock().advance(5000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxTexts(sim).size(), 1);
+        EXPECT_EQ(port.writes.size(), sent);
+
+        port.stalled = port.failWrites = false;
+        console->OutputLevels[5] = stalled ? 77 : 78;
+        sim.clock().advance(40);
+        ASSERT_EQ(port.writes.size(), sent + 1);
+        EXPECT_EQ(std::uint8_t(port.writes.back()[4 + 5]), console->OutputLevels[5]);
+    }
+}

@@ -41,6 +41,9 @@ public:
     QString path() const { return QString::fromLocal8Bit(ttyname(slave_)); }
 
     std::atomic<bool> answering{true};
+    // false: the far end stops reading, as a widget or driver that hangs; the
+    // line's buffer then fills up.
+    std::atomic<bool> reading{true};
 
     std::vector<pro::Message> received() {
         std::lock_guard lock(mutex_);
@@ -49,6 +52,11 @@ public:
     pro::Bytes raw() {
         std::lock_guard lock(mutex_);
         return raw_;
+    }
+    // Bytes that belonged to no whole message.
+    std::size_t discarded() {
+        std::lock_guard lock(mutex_);
+        return discarded_;
     }
     // Waits (in real time: the far end is a thread) until n messages arrived.
     bool waitForMessages(std::size_t n) {
@@ -64,6 +72,10 @@ private:
     void run() {
         pro::Parser parser;
         while (!stop_) {
+            if (!reading) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
             pollfd p{master_, POLLIN, 0};
             if (poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) continue;
             std::uint8_t buf[1024];
@@ -82,6 +94,7 @@ private:
                     (void)!write(master_, reply.data(), reply.size());
                 }
             }
+            discarded_ = parser.discarded();
         }
     }
 
@@ -92,6 +105,7 @@ private:
     std::mutex mutex_;
     std::vector<pro::Message> received_;
     pro::Bytes raw_;
+    std::size_t discarded_ = 0;
     std::thread thread_;
 };
 
