@@ -7,7 +7,9 @@
 #include <QObject>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <map>
 
 namespace bench {
 
@@ -21,6 +23,7 @@ struct Watch {
     double busyMs = 0;
     QString label;
     std::vector<Dispatch> longest; // kept short, longest first
+    std::map<QString, double> longestByLabel;
 };
 
 Watch& watch() {
@@ -73,6 +76,10 @@ bool BenchApplication::notify(QObject* receiver, QEvent* event) {
     const double cpuMs = threadCpuMs() - c0;
     if (w.on) {
         w.busyMs += ms;
+        if (!w.label.isEmpty()) {
+            double& most = w.longestByLabel[w.label];
+            most = std::max(most, ms);
+        }
         if (w.longest.size() < kKept || ms > w.longest.back().ms) {
             std::string what = describe(type, receiverClass, receiverName);
             if (!w.label.isEmpty()) what += " (" + w.label.toStdString() + ")";
@@ -103,6 +110,12 @@ void stopDispatchWatch() {
 std::vector<Dispatch> longestDispatches(std::size_t count) {
     const auto& l = watch().longest;
     return {l.begin(), l.begin() + static_cast<std::ptrdiff_t>(std::min(count, l.size()))};
+}
+
+double longestDispatchLabelled(const QString& label) {
+    const auto& m = watch().longestByLabel;
+    const auto it = m.find(label);
+    return it == m.end() ? std::nan("") : it->second;
 }
 
 double dispatchBusyFraction() {

@@ -18,7 +18,7 @@ public:
 };
 
 struct Dispatch {
-    double atMs;      // when it started (nowMs)
+    double atMs; // when it started (nowMs)
     double ms;
     double cpuMs;     // the thread's own CPU time in it: far below ms means the thread was waiting its turn
     std::string what; // event type and receiver
@@ -31,6 +31,8 @@ void stopDispatchWatch();
 std::vector<Dispatch> longestDispatches(std::size_t count);
 // Names what the current dispatch ran (a timer's name), for the list.
 void labelDispatch(const QString& label);
+// The longest dispatch given this label since the start; NaN when none was.
+double longestDispatchLabelled(const QString& label);
 // Share of the watched time that the thread spent inside dispatches.
 double dispatchBusyFraction();
 

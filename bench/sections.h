@@ -17,6 +17,8 @@ struct ConsoleSections {
     bool cpu = true;
 };
 void measureConsole(Report& report, const ConsoleSections& which);
+// The serial DMX USB Pro while its widget stops reading and reads again.
+void measureSerialStall(Report& report);
 
 // The child side of the start-up measurement (the program run with --startup-child).
 int startupChild(int argc, char** argv);
