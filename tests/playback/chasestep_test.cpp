@@ -2,6 +2,7 @@
 
 #include "chase_desk.h"
 
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,83 @@ TEST_F(ChaseDesk, FirstStepSkipsTheSubmasterAlreadySelected) {
     EXPECT_EQ(out(1), 60);
     EXPECT_EQ(face(1), FrameOn) << "the skipped step toggled the face back";
 }
+
+// The skip waits for a step onto the selected submaster number on the shown
+// page: from (4, 20) the wrap shows page 3 before it lands on (3, 20), so it
+// is skipped although 20 was selected on page 4; the next wrap, the skip used,
+// lands on the 20 that is on and switches it off.
+TEST_F(ChaseDesk, SkipStaysArmedUntilTheWrapLandsOnTheSelectedNumber) {
+    store(3, 20, {{1, 100}});
+    store(3, 21, {{2, 100}});
+    store(4, 20, {{3, 100}});
+    define(1, 3, 20, 4, 20);
+    press(1, Left);
+    ASSERT_EQ(w.ChaseSkipFirst, 1);
+
+    for (int k = 0; k < 25; ++k) // (3, 20) .. (3, 24), (4, 1) .. (4, 20)
+        tick();
+    ASSERT_EQ(w.ActivePage, 4);
+    ASSERT_EQ(w.ActiveSubM, 20);
+    EXPECT_EQ(w.ChaseSkipFirst, 1) << "no step landed on the selected number yet";
+    EXPECT_EQ(out(3), 100);
+
+    tick();
+    EXPECT_EQ(w.ActivePage, 3);
+    EXPECT_EQ(w.ChaseStep[1], 21);
+    EXPECT_EQ(w.ActiveSubM, 21);
+    EXPECT_EQ(w.ChaseSkipFirst, 0);
+    EXPECT_EQ(out(1), 0);
+    EXPECT_EQ(out(2), 100);
+    EXPECT_EQ(out(3), 0);
+
+    for (int k = 0; k < 23; ++k) // (3, 22) .. (3, 24), (4, 1) .. (4, 20)
+        tick();
+    ASSERT_EQ(w.ActiveSubM, 20);
+    ASSERT_EQ(out(3), 100);
+    tick();
+    EXPECT_EQ(w.ActivePage, 3);
+    EXPECT_EQ(w.ChaseStep[1], 20);
+    EXPECT_EQ(out(1), 0) << "the begin is not recalled";
+    EXPECT_EQ(out(3), 0) << "the submaster that was on is released";
+}
+
+// Submaster 20 selected on page 3, then chase 1 from (3, 20) to (4, 2) started
+// there; the first step lands on (3, 20) with the desk showing the given page.
+struct SkipPage {
+    int shownPage;
+    int step;      // where the first tick leaves the chase
+    int skipArmed; // ChaseSkipFirst afterwards
+};
+
+void PrintTo(const SkipPage& c, std::ostream* os) {
+    *os << "page " << c.shownPage << " shown";
+}
+
+class ChaseSkipPage : public ChaseDesk, public ::testing::WithParamInterface<SkipPage> {};
+
+TEST_P(ChaseSkipPage, FirstStepSkipsTheSelectedNumberOnlyOnTheSteppingPage) {
+    const SkipPage c = GetParam();
+    store(3, 20, {{1, 100}});
+    store(3, 21, {{2, 100}});
+    define(1, 3, 20, 4, 2);
+    w.PageBtn_Click(3);
+    click(20);
+    ASSERT_EQ(w.ActiveSubM, 20);
+    press(1, Left);
+    ASSERT_EQ(w.AdvancePage, 3);
+    // No key changes the shown page while a chase runs; the page is put there directly.
+    w.SelectPage(static_cast<std::int16_t>(c.shownPage));
+
+    tick();
+    EXPECT_EQ(w.AdvancePage, 3);
+    EXPECT_EQ(w.ChaseStep[1], c.step);
+    EXPECT_EQ(w.ChaseSkipFirst, c.skipArmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShownPage, ChaseSkipPage, ::testing::Values(SkipPage{3, 21, 0}, SkipPage{4, 20, 1}),
+                         [](const auto& info) {
+                             return info.param.shownPage == 3 ? "SteppingPage" : "AnotherPage";
+                         });
 
 TEST_F(ChaseDesk, TickIgnoredWhileAnalyserOpenOrNoChaseRuns) {
     define(1, 1, 2, 1, 3);
