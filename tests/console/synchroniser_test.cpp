@@ -303,6 +303,46 @@ TEST_F(Synchroniser, LinkModeFreezesTheSubmasterAndFreesTheLinkMaster) {
     EXPECT_EQ(w.MasterB->Value(), 60);
 }
 
+// "submasters" turns grey at the next tick when nothing holds it: no chase
+// running and no submaster key held in flash mode; in two-preset mode teal.
+TEST_F(Synchroniser, SubmastersLegendFollowsTheMode) {
+    struct Case {
+        const char* what;
+        void (*set)(Synchroniser&);
+        QColor before, after;
+    };
+    const Case cases[] = {
+        {"idle after the lock of a timed fade", [](Synchroniser& d) { d.w.LabelsOn(); }, Red, Grey},
+        {"a submaster key held in flash mode",
+         [](Synchroniser& d) {
+             d.w.SubFlash_Click();
+             d.w.SubMCmd_MouseDown(3, PictureKey::LeftButton, 0, 1, 1);
+         },
+         Green, Green},
+        {"a chase running with a fade time",
+         [](Synchroniser& d) {
+             d.w.Tempor->letValue(2);
+             d.w.ChaseBtn_MouseDown(1, PictureKey::LeftButton, 0, 1, 1);
+         },
+         Red, Red},
+        // Nothing else paints it in two-preset mode; a stray colour is put there.
+        {"two-preset mode",
+         [](Synchroniser& d) {
+             d.twoPreset();
+             d.w.Label2[34]->setForeColor(Grey);
+         },
+         Grey, Teal},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        w.InitDesk();
+        k.set(*this);
+        ASSERT_EQ(w.Label2[34]->ForeColor(), k.before);
+        tick();
+        EXPECT_EQ(w.Label2[34]->ForeColor(), k.after);
+    }
+}
+
 TEST_F(Synchroniser, TwoPresetModeParksTheSubmasterFaders) {
     twoPreset();
     for (int i = 1; i <= SubmasterCount; ++i)
