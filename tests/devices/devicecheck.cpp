@@ -554,10 +554,10 @@ void checkK8062(const std::string& name) {
                   std::to_string(f.slots[0]);
         whole.push_back(f);
     }
-    if (bad.empty() && restarted * 2 > total)
-        bad = std::to_string(restarted) + " of " + std::to_string(total) + " frames begun again";
-    const std::string restarts =
-        "; " + std::to_string(restarted) + " of " + std::to_string(total) + " frames begun again";
+    const std::string shortFrames =
+        std::to_string(restarted) + " of " + std::to_string(total) + " frames cut short by a new start";
+    if (bad.empty() && restarted * 2 > total) bad = shortFrames + " (slots lost?)";
+    const std::string restarts = "; " + shortFrames;
     if (name == "k8062") {
         std::string detail;
         const bool ok = bad.empty() && framesFollowLevels(whole, console, 150000, detail);

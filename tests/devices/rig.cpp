@@ -353,12 +353,15 @@ constexpr Scenario scenarios[] = {
 };
 
 int first(int c) {
-    // Every level once in a while, the Pro's delimiters among them.
+    // Every level once in a while, the Pro's delimiters among them, and a run
+    // of dark channels in the middle (the K8062 skips such runs).
     static const int special[] = {0, 255, 0x7E, 0xE7, 1, 128};
+    if (c >= 40 && c <= 49) return 0;
     return c <= 6 ? special[c - 1] : (c * 37 + 11) % 256;
 }
 int second(int c) {
-    return (c * 101 + 60) % 256;
+    // Dark from the start: the K8062's first packet skips them.
+    return c <= 8 ? 0 : (c * 101 + 60) % 256;
 }
 
 } // namespace
