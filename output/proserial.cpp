@@ -9,14 +9,12 @@
 #include "platform/serialport.h"
 #include "platform/services.h"
 
-#include <QThread>
-
 #include <algorithm>
 
 namespace {
 
 // How long a widget may take to answer the serial-number request.
-constexpr unsigned long SerialAnswerMs = 50;
+constexpr int SerialAnswerMs = 50;
 // A reply longer than this is no widget message.
 constexpr qsizetype MaxReply = 600;
 // Output that has not gone out for this long is reported, once.
@@ -54,7 +52,7 @@ void Lumivor::SearchPorts2() {
             PortOpened[p] = true;
             MSComm1->Input();
             Send_Serial_Request_Packet();
-            QThread::msleep(SerialAnswerMs);
+            MSComm1->waitForAnswer(SerialAnswerMs);
             if (MSComm1->InBufferCount() > 0) {
                 QByteArray reply = MSComm1->Input();
                 if (Recieve_Packet(reply) == pro::LABEL_SERIAL) PortAnswered[p] = true;

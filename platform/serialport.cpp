@@ -3,6 +3,7 @@
 #include "platform/serialport_backend.h"
 
 #include <QStringList>
+#include <QThread>
 
 #include <atomic>
 #include <map>
@@ -15,6 +16,8 @@ namespace {
 std::atomic<bool> simulated{false};
 std::mutex mapMutex;
 std::map<int, QString> portMap;
+std::mutex waitMutex;
+AnswerWait answerWait;
 
 bool validPort(int port) {
     return port >= MinPort && port <= MaxPort;
@@ -76,6 +79,11 @@ bool usingSimulated() {
     return simulated;
 }
 
+void setAnswerWait(AnswerWait wait) {
+    std::lock_guard lock(waitMutex);
+    answerWait = std::move(wait);
+}
+
 } // namespace serial
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent) {}
@@ -127,6 +135,18 @@ bool SerialPort::setOutput(const QByteArray& bytes) {
         break;
     }
     return fail(QStringLiteral("Write failed"));
+}
+
+void SerialPort::waitForAnswer(int ms) {
+    serial::AnswerWait wait;
+    {
+        std::lock_guard lock(serial::waitMutex);
+        wait = serial::answerWait;
+    }
+    if (wait)
+        wait(*this, ms);
+    else if (ms > 0)
+        QThread::msleep(static_cast<unsigned long>(ms));
 }
 
 bool SerialPort::setSettings(const QString& settings) {

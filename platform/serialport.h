@@ -20,10 +20,13 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace platform {
+
+class SerialPort;
 
 namespace serial {
 
@@ -69,6 +72,12 @@ void clearPortMap();
 void useSimulated(bool on); // on: the simulated ports, emptied first
 bool usingSimulated();
 
+// The wait for a device's answer to a request just written: the real one
+// sleeps ms, whatever arrives. A test installs one that returns once its far
+// end has answered; an empty one puts the real one back.
+using AnswerWait = std::function<void(SerialPort& port, int ms)>;
+void setAnswerWait(AnswerWait wait);
+
 } // namespace serial
 
 class SerialPort : public QObject {
@@ -102,6 +111,8 @@ public:
     // message was not taken: the port is closed or failed, or the device is
     // not taking bytes now (lastError() says which).
     bool setOutput(const QByteArray& bytes);
+    // Gives a device ms to answer what was just written (see serial::setAnswerWait).
+    void waitForAnswer(int ms);
 
     QString Settings() const { return settings_; }
     // A valid settings string; applied at once when the port is open.

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using pro::Bytes;
@@ -40,6 +41,7 @@ struct ProSerial : ::testing::Test {
         console.reset();
         serial::clearPortMap();
         serial::useSimulated(false);
+        serial::setAnswerWait({});
     }
 
     // Every port leads nowhere but `port`, which leads to `path`.
@@ -259,9 +261,17 @@ TEST_F(ProSerial, TheFirstAnsweringPortWins) {
         }
         console->ProPortNumb = 1;
         console->PortOpened.fill(false);
+        // Each port that opens is given 50 ms to answer the request it was sent.
+        std::vector<std::pair<int, int>> waits;
+        serial::setAnswerWait([&](platform::SerialPort& port, int ms) {
+            waits.emplace_back(port.CommPort(), ms);
+            EXPECT_EQ(serial::simPort(port.CommPort()).written(), qbytes(pro::serialNumberRequest()));
+        });
 
         console->SearchPorts2();
 
+        EXPECT_EQ(waits, (c.chosen == 3 ? std::vector<std::pair<int, int>>{{3, 50}}
+                                        : std::vector<std::pair<int, int>>{{3, 50}, {5, 50}}));
         EXPECT_EQ(console->ProPortFound, c.chosen ? 1 : 0);
         EXPECT_EQ(console->ProPortNumb, c.chosen ? c.chosen : 1);
         EXPECT_TRUE(console->PortOpened[3]);

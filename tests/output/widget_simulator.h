@@ -2,6 +2,7 @@
 // A DMX USB Pro on the far end of a pseudo-terminal, for the serial-port tests.
 
 #include "output/procodec.h"
+#include "platform/serialport.h"
 
 #include <QString>
 
@@ -18,9 +19,14 @@
 namespace testing_pro {
 
 // A DMX USB Pro on the far end of a pseudo-terminal: answers the serial-number
-// request and records every message the console sends.
+// request and records every message the console sends. While it exists, the
+// console's wait for an answer on its line lasts until it has answered (or
+// chosen not to), however slow the machine, instead of a fixed time.
 class WidgetSimulator {
 public:
+    // How long the real-time waits below give the thread before the test fails.
+    static constexpr std::chrono::seconds Patience{10};
+
     explicit WidgetSimulator(std::uint32_t serialNumber) : serial_(serialNumber) {
         if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
         // Held open so the line stays up between the console's openings; raw
@@ -30,8 +36,11 @@ public:
         cfmakeraw(&tio);
         tcsetattr(slave_, TCSANOW, &tio);
         thread_ = std::thread([this] { run(); });
+        platform::serial::setAnswerWait(
+            [this](platform::SerialPort& port, int ms) { awaitAnswer(port, ms); });
     }
     ~WidgetSimulator() {
+        platform::serial::setAnswerWait({});
         stop_ = true;
         if (thread_.joinable()) thread_.join();
         if (master_ >= 0) close(master_);
@@ -60,15 +69,41 @@ public:
     }
     // Waits (in real time: the far end is a thread) until n messages arrived.
     bool waitForMessages(std::size_t n) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (received().size() >= n) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return waitUntil([&] { return received().size() >= n; });
     }
 
 private:
+    template <class Condition> static bool waitUntil(Condition done) {
+        const auto deadline = std::chrono::steady_clock::now() + Patience;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // The console's wait after its next serial-number request on this line:
+    // until the widget has taken it and, when it answers, until the answer is
+    // waiting on the console's side. Other lines get the fixed time.
+    void awaitAnswer(platform::SerialPort& port, int ms) {
+        if (platform::serial::devicePath(port.CommPort()) != path()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return;
+        }
+        const std::size_t request = awaited_++;
+        const auto served = [&] {
+            std::lock_guard lock(mutex_);
+            return request < answers_.size();
+        };
+        if (!waitUntil(served)) return;
+        std::size_t answer = 0;
+        {
+            std::lock_guard lock(mutex_);
+            answer = answers_[request];
+        }
+        if (answer > 0) waitUntil([&] { return port.InBufferCount() >= static_cast<int>(answer); });
+    }
+
     void run() {
         pro::Parser parser;
         while (!stop_) {
@@ -86,13 +121,17 @@ private:
             raw_.insert(raw_.end(), buf, buf + n);
             while (auto m = parser.next()) {
                 received_.push_back(*m);
-                if (m->label == pro::LABEL_SERIAL && answering) {
+                if (m->label != pro::LABEL_SERIAL) continue;
+                std::size_t answer = 0;
+                if (answering) {
                     const std::uint8_t data[] = {
                         static_cast<std::uint8_t>(serial_), static_cast<std::uint8_t>(serial_ >> 8),
                         static_cast<std::uint8_t>(serial_ >> 16), static_cast<std::uint8_t>(serial_ >> 24)};
                     const pro::Bytes reply = pro::encode(pro::LABEL_SERIAL, data);
                     (void)!write(master_, reply.data(), reply.size());
+                    answer = reply.size();
                 }
+                answers_.push_back(answer);
             }
             discarded_ = parser.discarded();
         }
@@ -106,6 +145,8 @@ private:
     std::vector<pro::Message> received_;
     pro::Bytes raw_;
     std::size_t discarded_ = 0;
+    std::vector<std::size_t> answers_; // per serial-number request taken: bytes answered
+    std::size_t awaited_ = 0;          // requests the console has waited for (its thread only)
     std::thread thread_;
 };
 
