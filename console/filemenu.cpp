@@ -18,6 +18,7 @@ namespace {
 
 const QString ShowFilter = QStringLiteral("Lumivor Show File (*.lvx)|*.lvx|All Files (*.*)|*.*");
 const QString ShowExtension = QStringLiteral(".lvx");
+const QString LoadQuestion = QStringLiteral("DO YOU REALLY WANT TO LOAD ANOTHER SHOW?");
 const QString UnstorableName = QStringLiteral("A show name cannot contain a double quote, a line break or "
                                               "characters outside Latin-1 (Western European).");
 
@@ -80,7 +81,7 @@ void Lumivor::ClearStageAfterErase() {
 }
 
 void Lumivor::Resetta_Click() {
-    if (!platform::Confirmed(EraseQuestion)) return;
+    if (!ConfirmDiscard(EraseQuestion)) return;
     ClearShowMemory();
     if (ActiveSubM > 0) {
         ClearStageAfterErase();
@@ -103,7 +104,10 @@ void Lumivor::Resetta_Click() {
 
 void Lumivor::LoadFile_Click() {
     reportingFailures([this] {
-        if (Label2[50]->Caption() != QLatin1String("none")) ConsoleReset_Click();
+        // Whatever the answer to the reset, the loaded rows replace the ones in memory.
+        if (ShowNotSaved() && !platform::Confirmed(NotSavedPrefix + LoadQuestion)) return;
+        if (Label2[50]->Caption() != QLatin1String("none") && platform::Confirmed(ResetQuestion))
+            ResetConsole();
         WriteFile();
         cCommonDialog dialog;
         dialog.DialogTitle = QStringLiteral("Load Lumivor Show File");
@@ -139,6 +143,7 @@ void Lumivor::LoadFile_Click() {
         Label2[50]->setCaption(dialog.FileTitle);
         WriteFile();
         ShowUnsaved = 0;
+        ShowDiffersFromFile = 0;
     });
 }
 
@@ -150,6 +155,7 @@ void Lumivor::SaveFile_Click() {
     reportingFailures([this] {
         ShowPath = Label2[50]->Caption();
         SaveShowFile();
+        ShowDiffersFromFile = 0;
         WriteFile();
     });
 }
@@ -185,6 +191,7 @@ void Lumivor::SaveFileAs_Click() {
         Label2[50]->setCaption(dialog.FileTitle);
         WriteFile();
         ShowUnsaved = 0;
+        ShowDiffersFromFile = 0;
     });
 }
 

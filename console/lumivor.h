@@ -91,7 +91,17 @@ public:
     void ZeroShowMemory();
     void Nascondi();
     void ConsoleReset_Click();
+    static inline const QString ResetQuestion = QStringLiteral("DO YOU REALLY WANT TO RESET Lumivor?");
+    // The console reset after its question was answered Yes.
+    void ResetConsole();
     void VaiVia_Click();
+    // Stored submasters would be lost: the show in memory is not saved, or the
+    // submaster editor holds changes it has not saved.
+    bool ShowNotSaved() const;
+    // A question asked before the show in memory is discarded; while it is not saved
+    // the question begins "SHOW IS NOT SAVED. ". True only on Yes.
+    bool ConfirmDiscard(const QString& question) const;
+    static inline const QString NotSavedPrefix = QStringLiteral("SHOW IS NOT SAVED. ");
 
     // ---- Text files: settings, show, chases ---------------------------------
     void WriteFile();

@@ -4,6 +4,7 @@
 #include "console/lumivor.h"
 #include "console/picturekey.h"
 #include "console/twips.h"
+#include "editor/subeditor.h"
 #include "fader/scroller.h"
 #include "output/opendmx.h"
 #include "output/prod2xx.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString ResetQuestion = QStringLiteral("DO YOU REALLY WANT TO RESET Lumivor?");
 const QString CloseQuestion = QStringLiteral("SHOW IS NOT SAVED. DO YOU REALLY WANT TO CLOSE Lumivor?");
 
 void paint(Legend* legend, QRgb colour) {
@@ -112,6 +112,7 @@ void resetDesk(Lumivor& w, bool newShow) {
 
     w.BlackoutLatched = 0;
     w.ShowUnsaved = 0;
+    w.ShowDiffersFromFile = 0; // the show memory is emptied below, nothing of it to lose
     w.ReturnSub = 0;
 
     w.ChaseFileName = QStringLiteral("Chasefile");
@@ -371,8 +372,20 @@ void Lumivor::Form_Load() {
     LoadShowFile();
 }
 
+bool Lumivor::ShowNotSaved() const {
+    return ShowUnsaved == 1 || ShowDiffersFromFile == 1 || (SubEditForm && SubEditForm->EditModified == 1);
+}
+
+bool Lumivor::ConfirmDiscard(const QString& question) const {
+    return platform::Confirmed(ShowNotSaved() ? NotSavedPrefix + question : question);
+}
+
 void Lumivor::ConsoleReset_Click() {
-    if (!platform::Confirmed(ResetQuestion)) return;
+    if (!ConfirmDiscard(ResetQuestion)) return;
+    ResetConsole();
+}
+
+void Lumivor::ResetConsole() {
     Tempor->letValue(0);
     LabelsOff();
     if (Scelta == SceltaOpenDmx) OpenDmxClose();
@@ -386,14 +399,14 @@ void Lumivor::ConsoleReset_Click() {
 
 void Lumivor::Form_Unload(std::int16_t& Cancel) {
     Cancel = 1;
-    if (ShowUnsaved == 1 && !platform::Confirmed(CloseQuestion)) return;
+    if (ShowNotSaved() && !platform::Confirmed(CloseQuestion)) return;
     closeDeviceAtExit(*this);
     Cancel = 0;
     platform::endProgram(0);
 }
 
 void Lumivor::VaiVia_Click() {
-    if (ShowUnsaved == 1 && !platform::Confirmed(CloseQuestion)) return;
+    if (ShowNotSaved() && !platform::Confirmed(CloseQuestion)) return;
     closeDeviceAtExit(*this);
     platform::endProgram(0);
 }

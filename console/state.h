@@ -171,6 +171,9 @@ struct ConsoleState {
     std::uint8_t AssignSub = 0;
     std::int16_t LinkActive = 0;
     std::uint8_t ShowUnsaved = 0;
+    // The stored submasters in memory differ from the show file: set by every change of them
+    // (a store too, which leaves ShowUnsaved as it is), cleared by a save, a load or a reset.
+    std::uint8_t ShowDiffersFromFile = 0;
     std::uint8_t NextPressed = 0;
     std::uint8_t GoPressed = 0;
     std::uint8_t SubReadoutMute = 0;

@@ -24,6 +24,7 @@
 namespace {
 
 const QString CloseQuestion = QStringLiteral("SHOW IS NOT SAVED. DO YOU REALLY WANT TO CLOSE ?");
+const QString SaveFirstQuestion = QStringLiteral("SHOW IS NOT SAVED. SAVE IT BEFORE EDITING THE SUBMASTERS?");
 const QString NoShow = QStringLiteral("none");
 constexpr double TickMs = 50.0;
 constexpr int MostSeconds = 900;
@@ -67,6 +68,13 @@ SubEdit* SubEdit::openFor(Lumivor& console) {
         open->raise();
         open->activateWindow();
         return open;
+    }
+    // The editor works on the show file: what the console holds unsaved is saved first,
+    // so that a save in the editor cannot drop it and the file is what the console plays.
+    if (console.ShowNotSaved()) {
+        if (!platform::Confirmed(SaveFirstQuestion)) return nullptr;
+        console.SaveFile_Click();
+        if (console.ShowNotSaved() || console.Label2[50]->Caption() == NoShow) return nullptr;
     }
     if (console.SubTimer == 1) {
         console.SubTimer = 0;
@@ -239,6 +247,7 @@ void SubEdit::Form_Load() {
         Label1[std::size_t(i)]->setCaption(QString::number(i));
     ComboBusy = 0;
     EditModified = 0;
+    FileWritten = 0;
     for (PictureKey* key : {Prossimo, None, Cancella, Copia, Incolla, All, Salva, Chiudi, Command1})
         key->setPicture(LampOff);
     const QString title = console_.Label2[50]->Caption();
@@ -381,6 +390,7 @@ void SubEdit::Salva_Click() {
         return;
     }
     EditModified = 0;
+    FileWritten = 1;
     for (int i = 1; i <= TimeBox; ++i)
         Text1[std::size_t(i)]->setForeColor(StoredOrange);
 }
@@ -390,7 +400,8 @@ void SubEdit::Salva_Click() {
 
 void SubEdit::handBack() {
     HiResTimer1->setEnabled(false);
-    console_.Command1_Click();
+    // The console held what the file held when the editor opened; only a save here changed the file.
+    if (FileWritten == 1) console_.Command1_Click();
     if (RefireSub > 0) {
         // No fade and no stored time: the submaster comes back at once with the re-read levels.
         RefireTempor = console_.Tempor->Value();

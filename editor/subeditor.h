@@ -2,10 +2,12 @@
 
 // The submaster editor window "SubEdit". It edits the stored submasters of the
 // show file as numbers, on a private copy read from the file named by the show
-// title when it opens; "save" writes the copy back to that file. When it closes
-// the console re-reads its show file and presses twice the key of the
-// submaster that was active at opening, so the output takes the levels at once.
-// The console's main window is disabled while the editor is open.
+// title when it opens; "save" writes the copy back to that file. A show that
+// the console holds unsaved is saved first, or the editor does not open. When
+// it closes the console re-reads its show file if the editor saved it, and
+// presses twice the key of the submaster that was active at opening, so the
+// output takes the levels at once. The console's main window is disabled while
+// the editor is open.
 
 #include <QString>
 #include <QWidget>
@@ -31,7 +33,8 @@ public:
     using Table = std::array<std::array<std::int16_t, 67>, 577>;
     static constexpr int TimeBox = 65;
 
-    // Opens the editor over the console (its "&Submasters" item): nothing without a show;
+    // Opens the editor over the console (its "&Submasters" item): nothing without a show,
+    // nor while the show in memory is not saved and the operator does not save it when asked;
     // otherwise memo time is parked, the console disabled and the window loaded and shown.
     // When the show file cannot be read the failure is reported and the console is freed again.
     static SubEdit* openFor(Lumivor& console);
@@ -74,6 +77,8 @@ public:
     std::int16_t RefireSub = 0;
     std::int16_t RefireTempor = 0;
     std::int16_t ClosedByButton = 0;
+    // "save" wrote the show file since the editor opened.
+    std::uint8_t FileWritten = 0;
 
     // Controls, by their names.
     std::array<ValueBox*, 66> Text1{}; // 1..64 levels, 65 time

@@ -186,6 +186,7 @@ void Lumivor::Memo_MouseDown(std::int16_t Button, std::int16_t, float, float) {
     for (int c = 1; c <= ChannelCount; ++c)
         ShowMemory[row][c] = OutputLevels[c];
     ShowMemory[row][ShowFadeTimeColumn] = static_cast<std::int16_t>(FadeTime);
+    ShowDiffersFromFile = 1;
     Tempor->letValue(0);
 
     // The next submaster is loaded for editing at once.
@@ -229,6 +230,7 @@ void Lumivor::MemReset_MouseDown(std::int16_t, std::int16_t, float, float) {
     // The fader keeps the time the load wrote; the fade time is the one from before.
     FadeTime = SavedFadeTime;
     ShowUnsaved = 1;
+    ShowDiffersFromFile = 1;
 }
 
 void Lumivor::MemReset_MouseUp(std::int16_t, std::int16_t, float, float) {
@@ -257,6 +259,7 @@ void Lumivor::SSCommand9_MouseDown(std::int16_t, std::int16_t, float, float) {
         BancoB[i]->letValue(255);
     }
     ShowUnsaved = 1;
+    ShowDiffersFromFile = 1;
 }
 
 void Lumivor::SSCommand9_MouseUp(std::int16_t, std::int16_t, float, float) {
@@ -279,6 +282,7 @@ void Lumivor::MDelete_MouseDown(std::int16_t, std::int16_t, float, float) {
         ClearStageAfterErase();
         Label2[50]->setCaption(QStringLiteral("none"));
         ShowUnsaved = 1;
+        ShowDiffersFromFile = 1;
     }
     MDelete->setPicture(FrameOff);
     paint(Label2[28], LegendOff);

@@ -189,12 +189,15 @@ TEST_F(FileMenu, ANameTheSettingsCannotKeepIsRefused) {
             console->ShowPath = QStringLiteral("none");
             const QByteArray settings = readBytes(work("MemoFile"));
             sim.messageBoxes().clear();
+            if (load)
+                sim.messageBoxes().enqueueAnswer(platform::MsgResult::Yes); // load over the unsaved show
             sim.fileDialogs().enqueueChoice(chosen);
             load ? console->LoadFile_Click() : console->SaveFileAs_Click();
 
-            ASSERT_EQ(sim.messageBoxes().shown().size(), 1u);
-            EXPECT_EQ(shownText(), QStringLiteral("Error: A show name cannot contain a double quote, a line "
-                                                  "break or characters outside Latin-1 (Western European)."));
+            ASSERT_EQ(sim.messageBoxes().shown().size(), load ? 2u : 1u);
+            EXPECT_EQ(shownText(load ? 1 : 0),
+                      QStringLiteral("Error: A show name cannot contain a double quote, a line "
+                                     "break or characters outside Latin-1 (Western European)."));
             EXPECT_EQ(title(), QStringLiteral("none"));
             EXPECT_EQ(console->ShowPath, QStringLiteral("none"));
             EXPECT_EQ(console->ShowMemory[1][1], 42);
@@ -260,7 +263,8 @@ TEST_F(FileMenu, NewShow) {
     console->Resetta_Click();
     ASSERT_EQ(sim.messageBoxes().shown().size(), 1u);
     const platform::MessageBoxRequest& box = sim.messageBoxes().shown()[0].request;
-    EXPECT_EQ(box.text, QStringLiteral("DO YOU REALLY WANT TO ERASE SUBMASTERS' MEMORY?"));
+    // The show is not saved, and the question says so.
+    EXPECT_EQ(box.text, QStringLiteral("SHOW IS NOT SAVED. DO YOU REALLY WANT TO ERASE SUBMASTERS' MEMORY?"));
     EXPECT_EQ(box.defaultButton, platform::MsgDefault::Second);
     EXPECT_EQ(console->ShowMemory[3][3], 5);
     EXPECT_TRUE(sim.fileDialogs().requests().empty());

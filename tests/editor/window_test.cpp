@@ -10,6 +10,8 @@
 #include "playback/analyser.h"
 #include "playback/audiotrigger.h"
 #include "playback/spectrumwindow.h"
+#include "tests/support/messageboxes.h"
+#include "tests/support/writefaults.h"
 
 #include <QDir>
 #include <QPointer>
@@ -287,14 +289,114 @@ TEST_F(EditorDesk, ClosingWithUnsavedChangesAsks) {
     EXPECT_EQ(ed->EditModified, 1);
     EXPECT_FALSE(w.isEnabled());
 
-    // Yes discards: the console reads the file as it was, also over a submaster it stored unsaved.
-    w.ShowMemory[5][5] = 1;
+    // Yes discards the editor's changes; the console's show and the file stay as they were.
+    const auto before = w.ShowMemory;
     sim.messageBoxes().enqueueAnswer(MsgResult::Yes);
     ed->Chiudi_Click();
     EXPECT_TRUE(w.SubEditForm.isNull());
+    EXPECT_TRUE(w.ShowMemory == before);
     EXPECT_EQ(w.ShowMemory[1][1], show[1][1]);
-    EXPECT_EQ(w.ShowMemory[5][5], show[5][5]);
     EXPECT_EQ(readShow(), show);
+}
+
+// ---- The console's unsaved show ----------------------------------------------------------------------
+
+struct UnsavedShow : EditorDesk {
+    // In programming mode on submaster 2 of page 1, channel 1 set to 200 on its fader and stored.
+    void storeOnTheConsole() {
+        w.SubMCmd_Click(2);
+        w.MemoModeBtn_Click();
+        ASSERT_EQ(w.ProgramMode, 1);
+        w.BancoA[1]->letValue(55);
+        QTest::mouseClick(w.Memo, Qt::LeftButton);
+        w.MemoModeBtn_Click();
+        ASSERT_EQ(w.ShowMemory[row(1, 2)][1], 200);
+    }
+};
+
+const QString SaveFirst = QStringLiteral("SHOW IS NOT SAVED. SAVE IT BEFORE EDITING THE SUBMASTERS?");
+
+// A submaster stored on the console and not saved: the editor opens only once the show is saved,
+// and opening and closing it without edits leaves the console's show as it was.
+TEST_F(UnsavedShow, IsSavedBeforeTheEditorOpens) {
+    storeOnTheConsole();
+    const auto stored = w.ShowMemory;
+
+    sim.messageBoxes().enqueueAnswer(MsgResult::No);
+    w.Editasub->trigger();
+    EXPECT_EQ(boxTexts(sim), QStringList{SaveFirst});
+    EXPECT_TRUE(w.SubEditForm.isNull());
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(readShow(), show);
+
+    sim.messageBoxes().enqueueAnswer(MsgResult::Yes);
+    w.Editasub->trigger();
+    ed = w.SubEditForm;
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->EditMemory[row(1, 2)][1], 200);
+    EXPECT_EQ(readShow()[row(1, 2)][1], 200);
+    ed->Chiudi_Click();
+    EXPECT_TRUE(w.ShowMemory == stored);
+
+    // Saved now: the editor opens at once.
+    sim.messageBoxes().clear();
+    open();
+    EXPECT_TRUE(sim.messageBoxes().shown().empty());
+    ed->Chiudi_Click();
+}
+
+// Closing without a save in the editor reads nothing: the console keeps its show exactly,
+// even when the file changed meanwhile.
+TEST_F(UnsavedShow, ClosingWithoutASaveKeepsTheConsoleShow) {
+    const auto before = w.ShowMemory;
+    open();
+    SubEdit::Table other = show;
+    other[1][1] = 1;
+    writeShow(other);
+    ed->Chiudi_Click();
+    EXPECT_TRUE(w.ShowMemory == before);
+}
+
+// After a delete (the show "not saved") saving means Save As: cancelled, or failing, the editor
+// stays closed; saved under a new name, it opens on that show.
+TEST_F(UnsavedShow, SaveAsCancelledOrFailingKeepsTheEditorClosed) {
+    w.ShowUnsaved = 1;
+    w.ShowDiffersFromFile = 1;
+    sim.messageBoxes().enqueueAnswer(MsgResult::Yes);
+    sim.fileDialogs().enqueueCancel();
+    w.Editasub->trigger();
+    EXPECT_TRUE(w.SubEditForm.isNull());
+    EXPECT_EQ(sim.fileDialogs().requests().size(), 1u);
+
+    sim.messageBoxes().enqueueAnswer(MsgResult::Yes);
+    sim.fileDialogs().enqueueChoice(QStringLiteral("big"));
+    {
+        FileSizeLimit limit(4096);
+        w.Editasub->trigger();
+    }
+    EXPECT_EQ(boxTexts(sim).last(), QStringLiteral("Error: Device I/O error: File too large"));
+    EXPECT_TRUE(w.SubEditForm.isNull());
+    EXPECT_TRUE(w.isEnabled());
+
+    sim.messageBoxes().enqueueAnswer(MsgResult::Yes);
+    sim.fileDialogs().enqueueChoice(QStringLiteral("other"));
+    w.Editasub->trigger();
+    ed = w.SubEditForm;
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->windowTitle(), QStringLiteral("Edit other.lvx"));
+    ed->Chiudi_Click();
+}
+
+// The editor's unsaved changes count as the show's: leaving the program asks first.
+TEST_F(UnsavedShow, LeavingWithUnsavedEditsInTheEditorAsks) {
+    open();
+    ed->All_Click();
+    sim.messageBoxes().enqueueAnswer(MsgResult::No);
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(boxTexts(sim),
+              QStringList{QStringLiteral("SHOW IS NOT SAVED. DO YOU REALLY WANT TO CLOSE Lumivor?")});
+    EXPECT_FALSE(sim.program().endRequested());
+    EXPECT_FALSE(w.SubEditForm.isNull());
 }
 
 TEST_F(EditorDesk, TheCloseBoxAsksTheSameAndNoKeepsTheWindow) {

@@ -4,7 +4,10 @@
 
 #include "platform/messagebox.h"
 
+#include <QTest>
+
 #include <array>
+#include <functional>
 
 using namespace pagetest;
 
@@ -424,6 +427,68 @@ TEST_F(Programming, EraseIsRefusedOutsideProgrammingMode) {
     EXPECT_TRUE(rowIsPattern(row(1, 1), 1, 1));
     w.MDelete_MouseUp(PictureKey::LeftButton, 0, 0, 0);
     EXPECT_EQ(w.MDelete->Picture(), FrameOff);
+}
+
+// Every change of the stored submasters, a store included, is guarded until the show is saved:
+// leaving, the console reset, New Show and Load Show ask first, in the console's style, and No
+// leaves the show, the mode and the program as they are.
+TEST_F(Programming, AChangedShowIsNotDiscardedWithoutAQuestion) {
+    using platform::MsgResult;
+    const QString notSaved = QStringLiteral("SHOW IS NOT SAVED. ");
+    struct Guard {
+        const char* name;
+        std::function<void()> act;
+        QString question;
+    };
+    const Guard guards[] = {
+        {"Exit", [&] { w.VaiVia->trigger(); }, notSaved + "DO YOU REALLY WANT TO CLOSE Lumivor?"},
+        {"close box", [&] { w.close(); }, notSaved + "DO YOU REALLY WANT TO CLOSE Lumivor?"},
+        {"console reset", [&] { w.ConsoleReset->trigger(); },
+         notSaved + "DO YOU REALLY WANT TO RESET Lumivor?"},
+        {"New Show", [&] { w.Resetta->trigger(); },
+         notSaved + "DO YOU REALLY WANT TO ERASE SUBMASTERS' MEMORY?"},
+        {"Load Show", [&] { w.LoadFile->trigger(); }, notSaved + "DO YOU REALLY WANT TO LOAD ANOTHER SHOW?"},
+    };
+    const std::pair<const char*, PictureKey*> changes[] = {
+        {"store", w.Memo}, {"delete", w.MemReset}, {"clear", w.SSCommand9}, {"erase", w.MDelete}};
+
+    enter(1, 1);
+    for (const auto& [change, key] : changes) {
+        SCOPED_TRACE(change);
+        // Saved first, so that this change alone is what is not saved.
+        if (w.ShowUnsaved == 1) sim.fileDialogs().enqueueChoice(QStringLiteral("before ") + change);
+        w.SaveFile->trigger();
+        ASSERT_FALSE(w.ShowNotSaved());
+
+        if (key == w.MDelete) sim.messageBoxes().enqueueAnswer(MsgResult::Yes);
+        QTest::mouseClick(key, Qt::LeftButton);
+        const auto changed = w.ShowMemory;
+        const std::size_t dialogs = sim.fileDialogs().requests().size();
+        for (const Guard& g : guards) {
+            SCOPED_TRACE(g.name);
+            sim.messageBoxes().clear();
+            sim.messageBoxes().enqueueAnswer(MsgResult::No);
+            g.act();
+            ASSERT_EQ(sim.messageBoxes().shown().size(), 1u);
+            const platform::MessageBoxRequest& box = sim.messageBoxes().shown()[0].request;
+            EXPECT_EQ(box.text, g.question);
+            EXPECT_EQ(box.buttons, platform::MsgButtons::YesNo);
+            EXPECT_EQ(box.icon, platform::MsgIcon::Exclamation);
+            EXPECT_EQ(box.defaultButton, platform::MsgDefault::Second);
+            EXPECT_TRUE(w.ShowMemory == changed);
+            EXPECT_EQ(w.ProgramMode, 1);
+            EXPECT_FALSE(sim.program().endRequested());
+            EXPECT_EQ(sim.fileDialogs().requests().size(), dialogs);
+        }
+    }
+
+    // Saved, nothing is left to lose: Exit ends the program without a question.
+    sim.fileDialogs().enqueueChoice(QStringLiteral("erased"));
+    w.SaveFile->trigger();
+    sim.messageBoxes().clear();
+    w.VaiVia->trigger();
+    EXPECT_TRUE(sim.messageBoxes().shown().empty());
+    EXPECT_TRUE(sim.program().endRequested());
 }
 
 } // namespace
