@@ -5,8 +5,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace platform {
 
@@ -43,11 +46,49 @@ bool AbortWatch::raised() const {
 }
 
 void yield() {
+    LoopRun run;
     services().pump().yield();
 }
 
 void waitForEvent() {
+    LoopRun run;
     services().pump().waitForEvent();
+}
+
+namespace {
+
+// Registered on the user-interface thread, by the console's output.
+std::vector<LoopListener*>& listeners() {
+    static std::vector<LoopListener*> all;
+    return all;
+}
+
+} // namespace
+
+LoopListener::LoopListener() {
+    listeners().push_back(this);
+}
+
+LoopListener::~LoopListener() {
+    std::erase(listeners(), this);
+}
+
+bool onUserInterfaceThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+LoopRun::LoopRun() : active_(onUserInterfaceThread()) {
+    if (!active_) return;
+    const auto& all = listeners();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        (*it)->loopEntered();
+}
+
+LoopRun::~LoopRun() {
+    if (!active_) return;
+    for (LoopListener* l : listeners())
+        l->loopLeft();
 }
 
 void SimulatedEventPump::yield() {

@@ -56,4 +56,36 @@ private:
 void yield();
 void waitForEvent();
 
+// True on the user-interface thread (the application object's), and on any
+// thread while there is no application object.
+bool onUserInterfaceThread();
+
+// Told whenever a handler lets the message loop run (yield, waitForEvent, a
+// message box, a file dialog) on the user-interface thread, and when the loop
+// hands back: the moments at which other events, ticks included, run between
+// a handler's steps. Listeners are registered on that thread.
+class LoopListener {
+public:
+    LoopListener();
+    virtual ~LoopListener();
+    LoopListener(const LoopListener&) = delete;
+    LoopListener& operator=(const LoopListener&) = delete;
+    virtual void loopEntered() = 0;
+    virtual void loopLeft() = 0;
+};
+
+// Around one such run of the message loop: tells every listener, last
+// registered first on the way in and in the other order on the way out.
+// Nothing on any other thread.
+class LoopRun {
+public:
+    LoopRun();
+    ~LoopRun();
+    LoopRun(const LoopRun&) = delete;
+    LoopRun& operator=(const LoopRun&) = delete;
+
+private:
+    bool active_;
+};
+
 } // namespace platform

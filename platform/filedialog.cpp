@@ -1,5 +1,7 @@
 #include "platform/filedialog.h"
 
+#include "platform/eventpump.h"
+
 #include "platform/program.h"
 #include "platform/services.h"
 
@@ -119,11 +121,13 @@ FileDialogResult SimulatedFileDialogs::run(const FileDialogRequest& request) {
 
 FileDialogResult getOpenFileName(FileDialogRequest request) {
     request.kind = FileDialogKind::Open;
+    LoopRun run;
     return services().fileDialogs().run(request);
 }
 
 FileDialogResult getSaveFileName(FileDialogRequest request) {
     request.kind = FileDialogKind::Save;
+    LoopRun run;
     return services().fileDialogs().run(request);
 }
 

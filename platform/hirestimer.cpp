@@ -23,11 +23,6 @@ namespace platform {
 
 namespace {
 
-// Deadlines built from fractional intervals may land a hair beyond the
-// moment they belong to; a nanosecond of slack keeps 255 ticks of 1000/255 ms
-// inside one second.
-constexpr double DeadlineSlack = 1e-6;
-
 // CLOCK_MONOTONIC in nanoseconds: the clock the timerfd deadlines are set on,
 // so deadlines and wake-ups agree to the nanosecond.
 std::int64_t monotonicNs() {
@@ -115,7 +110,7 @@ private:
         if (!timer_.isActive()) return;
         const double n = now();
         // The deadline moved later after this expiry was queued: wait for it.
-        if (n < timer_.deadline() - DeadlineSlack) {
+        if (!timer_.schedule_.dueAt(n)) {
             rearm();
             return;
         }
@@ -202,7 +197,7 @@ HiResTimer* VirtualClock::nextDue(double limit, bool runnableOnly) const {
         HiResTimer& t = d->timer_;
         if (!t.isActive() || (runnableOnly && t.inHandler())) continue;
         const double due = t.deadline();
-        if (due > limit + DeadlineSlack) continue;
+        if (due > limit + TickSchedule::Slack) continue;
         if (!best || due < best->deadline() || (due == best->deadline() && t.order_ < best->order_))
             best = &t;
     }
@@ -244,13 +239,13 @@ HiResTimer::HiResTimer(const QString& objectName, QObject* parent) : QObject(par
 HiResTimer::~HiResTimer() = default;
 
 void HiResTimer::setInterval(double ms) {
-    interval_ = std::isfinite(ms) ? ms : 0.0;
+    schedule_.interval = std::isfinite(ms) ? ms : 0.0;
     restart();
 }
 
 std::int32_t HiResTimer::intervalMs() const {
     return static_cast<std::int32_t>(
-        std::clamp(std::nearbyint(interval_), double(INT32_MIN), double(INT32_MAX)));
+        std::clamp(std::nearbyint(schedule_.interval), double(INT32_MIN), double(INT32_MAX)));
 }
 
 void HiResTimer::setEnabled(bool on) {
@@ -263,27 +258,20 @@ void HiResTimer::setEnabled(bool on) {
 }
 
 bool HiResTimer::isActive() const {
-    return enabled_ && interval_ > 0.0;
+    return enabled_ && schedule_.interval > 0.0;
 }
 
 double HiResTimer::deadline() const {
-    return base_ + static_cast<double>(count_) * interval_;
+    return schedule_.deadline();
 }
 
 void HiResTimer::restart() {
-    base_ = driver_->now();
-    count_ = 1;
+    schedule_.restart(driver_->now());
     driver_->rearm();
 }
 
 void HiResTimer::elapse(double now) {
-    ++count_;
-    // Far behind (a whole further interval already gone): start afresh from
-    // now rather than firing a burst of stale ticks.
-    if (now - deadline() >= interval_) {
-        base_ = now;
-        count_ = 1;
-    }
+    schedule_.elapse(now);
     if (inHandler_) {
         // Never nested: the tick that fell due inside the handler is dropped.
         driver_->rearm();

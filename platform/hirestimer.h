@@ -76,6 +76,33 @@ private:
     std::vector<Driver*> drivers_;
 };
 
+// Absolute tick deadlines base + count x interval, so a fractional interval
+// such as 1000/255 ms keeps its average.
+struct TickSchedule {
+    double base = 0.0;
+    std::int64_t count = 1;
+    double interval = 0.0;
+
+    // Deadlines built from fractional intervals may land a hair beyond the
+    // moment they belong to; a nanosecond of slack keeps 255 ticks of 1000/255 ms
+    // inside one second.
+    static constexpr double Slack = 1e-6;
+
+    double deadline() const { return base + static_cast<double>(count) * interval; }
+    bool dueAt(double now) const { return now >= deadline() - Slack; }
+    void restart(double now) {
+        base = now;
+        count = 1;
+    }
+    // The deadline came at `now`: on to the next one. Far behind (a whole
+    // further interval already gone), it starts afresh from now rather than
+    // firing a burst of stale ticks.
+    void elapse(double now) {
+        ++count;
+        if (now - deadline() >= interval) restart(now);
+    }
+};
+
 // Ticks run on absolute deadlines (start + n x Interval), so a fractional
 // interval such as 1000/255 ms keeps its average. A tick that falls due while
 // the timer's own handlers run (because they yield) is dropped, never nested.
@@ -93,7 +120,7 @@ public:
     ~HiResTimer() override;
 
     // The interval as set, in milliseconds; 0 or less (or not a number) keeps the timer idle.
-    double interval() const { return interval_; }
+    double interval() const { return schedule_.interval; }
     void setInterval(double ms);
     // The interval read back as whole milliseconds, rounded half to even
     // (3.9216 reads 4, 19.6 reads 20, 0 reads 0).
@@ -115,19 +142,16 @@ signals:
 private:
     friend class VirtualClock;
     friend class ProductionDriver;
+    friend class TickThread;
     // Called by the driver when the deadline has come: schedules the next
     // tick and emits Timer unless the timer is inside its own handler.
     void elapse(double now);
     void restart();
 
     std::unique_ptr<TimerDriver> driver_;
-    double interval_ = 0.0;
     bool enabled_ = true;
     bool inHandler_ = false;
-    // Ticks are scheduled on absolute deadlines base_ + count_ x interval_,
-    // so a fractional interval keeps its average.
-    double base_ = 0.0;
-    std::int64_t count_ = 1;
+    TickSchedule schedule_;
     std::uint64_t order_ = 0; // creation order, breaks ties on the virtual clock
 };
 
