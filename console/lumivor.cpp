@@ -8,6 +8,7 @@
 #include "console/windowdescription.h"
 #include "fader/registry.h"
 #include "fader/scroller.h"
+#include "output/outputthread.h"
 #include "platform/hirestimer.h"
 #include "platform/serialport.h"
 #include "playback/spectrumwindow.h"
@@ -90,6 +91,7 @@ Lumivor::Lumivor(QWidget* parent) : QMainWindow(parent) {
     buildLegends(desk);
     buildKeys(desk);
     buildTimers();
+    Output = std::make_unique<output::OutputThread>(*this);
 
     Command1 = new QPushButton(QStringLiteral("Command1"), desk);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -126,12 +128,16 @@ Lumivor::Lumivor(QWidget* parent) : QMainWindow(parent) {
 }
 
 Lumivor::~Lumivor() {
+    // No tick may run into a console that is going away.
+    Output->stop();
+    Output.reset();
     // The analyser is a top-level window of its own; it ends with the console,
     // without its closing steps.
     delete frmSpectrumForm.data();
 }
 
 void Lumivor::runHandler(const char* name, const std::function<void()>& body) noexcept {
+    ++handlerDepth_;
     try {
         body();
     } catch (const std::exception& e) {
@@ -139,6 +145,8 @@ void Lumivor::runHandler(const char* name, const std::function<void()>& body) no
     } catch (...) {
         qWarning("Lumivor: %s failed", name);
     }
+    // The handler is done: what it left is what the next frame sends.
+    if (--handlerDepth_ == 0 && Output) Output->publish();
 }
 
 void Lumivor::closeEvent(QCloseEvent* event) {

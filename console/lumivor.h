@@ -37,6 +37,10 @@ namespace platform {
 class HiResTimer;
 class SerialPort;
 } // namespace platform
+namespace output {
+struct Snapshot;
+class OutputThread;
+} // namespace output
 
 class Lumivor : public QMainWindow, public ConsoleState {
     Q_OBJECT
@@ -165,6 +169,8 @@ public:
     QPointer<Informazioni> InformazioniForm;
 
     // ---- Output tick, interface selection, refresh rate ----------------------
+    // The output tick. It runs on the output thread (output/outputthread.h),
+    // or on the user-interface thread when a test moves a virtual clock.
     void HiResTimer20_Timer();
     void Scroller1_Scroll();
     void SSCommand7_Click();
@@ -182,11 +188,17 @@ public:
     bool InterfaceChosen = false;
     // True while the output tick runs: a message box shown inside it runs the message loop.
     bool OutputTickBusy = false;
+    // The Ferrant library could not be bound; reported once, until the interface is chosen again.
+    bool FerrantUnbound = false;
+    // The thread the output tick runs on, and what it sends.
+    std::unique_ptr<output::OutputThread> Output;
     // DMX USB Pro over a serial port.
     void SearchPorts2();
     void InitPro();
     void closePro();
     void sendDMXpro();
+    // The same with the levels a tick sends.
+    void sendDMXpro(const Array1<std::uint8_t, OutputSlots>& levels);
     void Send_Serial_Request_Packet();
     // Cuts Reply to one message and returns its label, or -1 (too short), -2
     // (no start byte), -3 (too long); a serial-number reply sets ProSerialNumber.
@@ -208,6 +220,8 @@ public:
     void Ritardi2_Click();
     // Clocks output buffer elements 1..N into the parallel-port interface.
     void LptFrame(std::int16_t N);
+    // The same with what a tick sends: its levels, port and counts.
+    void LptFrame(std::int16_t N, const output::Snapshot& at);
     // The timing window while it is open.
     QPointer<RitardiPar> RitardiParForm;
 
@@ -511,6 +525,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Nesting of runHandler: the console stands between two steps when the outermost one ends.
+    int handlerDepth_ = 0;
+
     void buildMenus();
     void buildKeys(QWidget* desk);
     void buildLegends(QWidget* desk);

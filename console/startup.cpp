@@ -6,6 +6,7 @@
 #include "console/twips.h"
 #include "editor/subeditor.h"
 #include "fader/scroller.h"
+#include "output/devicelock.h"
 #include "output/opendmx.h"
 #include "output/prod2xx.h"
 #include "platform/eventpump.h"
@@ -60,6 +61,9 @@ void selectStoredInterface(Lumivor& w) {
 // left streaming or claimed; the USB-DMX library keeps its own until the process ends.
 // Silently: the operator has chosen to leave, and a box now would only hold that up.
 void closeDeviceAtExit(Lumivor& w) {
+    output::DeviceLock::Hold devices;
+    // No frame may follow the closing: the tick stops first.
+    w.HiResTimer20->setEnabled(false);
     if (w.Scelta == SceltaOpenDmx) OpenDmxRelease();
     if (w.Scelta == SceltaVelleman) platform::StopDevice();
     if (w.Scelta == SceltaPro && w.ProVariant == ProVcp) w.closePro();
@@ -388,8 +392,11 @@ void Lumivor::ConsoleReset_Click() {
 void Lumivor::ResetConsole() {
     Tempor->letValue(0);
     LabelsOff();
-    if (Scelta == SceltaOpenDmx) OpenDmxClose();
-    if (Scelta == SceltaVelleman) platform::StopDevice();
+    {
+        output::DeviceLock::Hold devices;
+        if (Scelta == SceltaOpenDmx) OpenDmxClose();
+        if (Scelta == SceltaVelleman) platform::StopDevice();
+    }
     InitDesk();
     platform::yield();
     selectStoredInterface(*this);

@@ -1,10 +1,13 @@
 // The "&Setup" menu: one output interface at a time. Every handler closes what
 // the current interface holds open, opens its own, starts the output tick at
-// the interface's period and records the choice in the settings file.
+// the interface's period and records the choice in the settings file. Each
+// holds the device lock throughout, so no frame meets a device half opened or
+// half closed; a frame can come only where a handler lets the message loop run.
 
 #include "console/legend.h"
 #include "console/lumivor.h"
 #include "fader/scroller.h"
+#include "output/devicelock.h"
 #include "output/opendmx.h"
 #include "output/procodec.h"
 #include "output/prod2xx.h"
@@ -127,6 +130,7 @@ void startOutput(Lumivor& w, const Start& s) {
 } // namespace
 
 void Lumivor::Nessuna_Click() {
+    output::DeviceLock::Hold devices;
     InterfaceChosen = true;
     closeCurrent(*this, Keep::Nothing);
     Scelta = SceltaNone;
@@ -138,13 +142,16 @@ void Lumivor::Nessuna_Click() {
 }
 
 void Lumivor::Ferrant_Click() {
+    output::DeviceLock::Hold devices;
     InterfaceChosen = true;
+    FerrantUnbound = false;
     closeCurrent(*this, Keep::Nothing);
     Scelta = SceltaFerrant;
     startOutput(*this, {FerrantPeriod, FerrantCaption});
 }
 
 void Lumivor::Dravik_Click() {
+    output::DeviceLock::Hold devices;
     InterfaceChosen = true;
     closeCurrent(*this, Keep::Nothing);
     Scelta = SceltaDravik;
@@ -152,6 +159,7 @@ void Lumivor::Dravik_Click() {
 }
 
 void Lumivor::ManTessik_Click() {
+    output::DeviceLock::Hold devices;
     InterfaceChosen = true;
     closeCurrent(*this, Keep::Nothing);
     Scelta = SceltaManolator;
@@ -159,6 +167,7 @@ void Lumivor::ManTessik_Click() {
 }
 
 void Lumivor::Velleman_Click() {
+    output::DeviceLock::Hold devices;
     InterfaceChosen = true;
     // Chosen again while running: started again without a stop between.
     closeCurrent(*this, Keep::Velleman);
@@ -169,6 +178,7 @@ void Lumivor::Velleman_Click() {
 }
 
 void Lumivor::USB_Click() {
+    output::DeviceLock::Hold devices;
     InterfaceChosen = true;
     // Already the interface: the cable stays open as it is.
     if (Label2[54]->Caption() == OpenDmxCaption) return;
@@ -185,6 +195,7 @@ void Lumivor::USB_Click() {
 }
 
 void Lumivor::USB2_Click() {
+    output::DeviceLock::Hold devices;
     InterfaceChosen = true;
     if (Scelta == SceltaPro && ProVariant == ProVcp) closePro();
     ProVariant = ProD2xx;
@@ -209,6 +220,7 @@ void Lumivor::USB2_Click() {
 }
 
 void Lumivor::Entteccs_Click() {
+    output::DeviceLock::Hold devices;
     InterfaceChosen = true;
     if (Scelta == SceltaPro && ProVariant == ProD2xx) closeProD2xx(*this);
     // Chosen again while it runs: the port is closed first, so the search can

@@ -1,5 +1,6 @@
 #include "output/opendmx.h"
 
+#include "output/devicelock.h"
 #include "platform/hirestimer.h"
 #include "platform/messagebox.h"
 #include "platform/services.h"
@@ -56,6 +57,7 @@ const ConfigStep configSteps[] = {
 } // namespace
 
 void OpenDmxOpen() {
+    output::DeviceLock::Hold cable;
     OpenDmxIsOpen = false;
     if (FT_Open(0, &OpenDmxHandle) != FT_OK) {
         OpenDmxHandle = 0;
@@ -80,6 +82,7 @@ void OpenDmxOpen() {
 }
 
 void OpenDmxClose() {
+    output::DeviceLock::Hold cable;
     if (OpenDmxIsOpen) releaseCable();
 }
 
@@ -93,6 +96,7 @@ void OpenDmxLoadFrame(const Array1<std::uint8_t, OutputSlots>& levels) {
 }
 
 void SendOpenDmxFrame() {
+    output::DeviceLock::Hold cable;
     if (!OpenDmxIsOpen) return;
     // A break started while the previous packet is still on the line would cut
     // it short, so at refresh periods below the packet time some ticks send nothing.

@@ -2,6 +2,8 @@
 // into them, the choice of the port address and the timing window.
 
 #include "console/lumivor.h"
+#include "output/devicelock.h"
+#include "output/outputthread.h"
 #include "output/timingwindow.h"
 #include "platform/out32.h"
 
@@ -40,17 +42,22 @@ void chooseLpt(Lumivor& w, std::uint8_t k) {
 } // namespace
 
 void Lumivor::LptFrame(std::int16_t N) {
+    output::DeviceLock::Hold port;
+    LptFrame(N, Output->snapshot());
+}
+
+void Lumivor::LptFrame(std::int16_t N, const output::Snapshot& at) {
     // Only a chosen port is ever written: an address that came from anywhere
     // else could be another device's register.
-    if (LptNumber < 1 || LptNumber > 3 || !isLptAddress(LptBase)) return;
-    const std::int16_t data = LptBase;
-    const std::int16_t control = std::int16_t(LptBase + ControlRegister);
-    // Counts from outside their range (a hand-edited settings file) would stall the desk.
-    const int dataWait = std::clamp<int>(Primo, FewestCounts, MostCounts);
-    const int strobeWait = std::clamp<int>(Secondo, FewestCounts, MostCounts);
+    if (at.LptNumber < 1 || at.LptNumber > 3 || !isLptAddress(at.LptBase)) return;
+    const std::int16_t data = at.LptBase;
+    const std::int16_t control = std::int16_t(at.LptBase + ControlRegister);
+    // Counts from outside their range (a hand-edited settings file) would stall the output.
+    const int dataWait = std::clamp<int>(at.Primo, FewestCounts, MostCounts);
+    const int strobeWait = std::clamp<int>(at.Secondo, FewestCounts, MostCounts);
     const int last = std::min<int>(N, OutputSlots);
     for (int i = 1; i <= last; ++i) {
-        platform::Out32(data, OutputLevels[std::size_t(i)]);
+        platform::Out32(data, at.OutputLevels[std::size_t(i)]);
         platform::portWait(dataWait);
         platform::Out32(control, StrobeLow);
         platform::portWait(strobeWait);

@@ -3,6 +3,7 @@
 
 #include "console/legend.h"
 #include "console/lumivor.h"
+#include "output/devicelock.h"
 #include "output/procodec.h"
 #include "platform/hirestimer.h"
 #include "platform/messagebox.h"
@@ -36,6 +37,7 @@ QByteArray bytesOf(const pro::Bytes& b) {
 } // namespace
 
 void Lumivor::SearchPorts2() {
+    output::DeviceLock::Hold devices;
     // A search counts only what it finds itself; a port still open from an
     // earlier selection could not be switched, so it is closed first.
     ProPortFound = 0;
@@ -75,6 +77,7 @@ void Lumivor::SearchPorts2() {
 }
 
 void Lumivor::InitPro() {
+    output::DeviceLock::Hold devices;
     // Without a widget found by the search there is nothing to open; and a
     // port that cannot be opened is not found after all, so the caller falls
     // back to no interface.
@@ -96,15 +99,21 @@ void Lumivor::InitPro() {
 }
 
 void Lumivor::closePro() {
+    output::DeviceLock::Hold devices;
     // Closing a port that is not open changes nothing.
     MSComm1->setPortOpen(false);
 }
 
 void Lumivor::sendDMXpro() {
+    sendDMXpro(OutputLevels);
+}
+
+void Lumivor::sendDMXpro(const Array1<std::uint8_t, OutputSlots>& levels) {
+    output::DeviceLock::Hold devices;
     if (!MSComm1->PortOpen() || !deviceInitialized) return;
-    pro::Bytes data(OutputLevels.size());
+    pro::Bytes data(levels.size());
     data[0] = 0; // start code
-    std::copy(OutputLevels.begin() + 1, OutputLevels.end(), data.begin() + 1);
+    std::copy(levels.begin() + 1, levels.end(), data.begin() + 1);
     // Never waits for the widget: a frame goes out whole or not at all.
     if (MSComm1->setOutput(bytesOf(pro::encode(pro::LABEL_DMX_OUT, data)))) {
         proOutput = {};
@@ -122,6 +131,7 @@ void Lumivor::sendDMXpro() {
 }
 
 void Lumivor::Send_Serial_Request_Packet() {
+    output::DeviceLock::Hold devices;
     MSComm1->setOutput(bytesOf(pro::serialNumberRequest()));
 }
 

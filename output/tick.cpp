@@ -1,9 +1,11 @@
 // The output tick: every period of HiResTimer20 the output buffer leaves
-// through the selected interface, as it stands at that moment.
+// through the selected interface, with the levels of one moment.
 
 #include "console/lumivor.h"
+#include "output/devicelock.h"
 #include "output/ferrant.h"
 #include "output/opendmx.h"
+#include "output/outputthread.h"
 #include "output/prod2xx.h"
 #include "platform/k8062.h"
 #include "platform/messagebox.h"
@@ -35,43 +37,53 @@ private:
 } // namespace
 
 void Lumivor::HiResTimer20_Timer() {
+    // An opening or closing in progress ends first; then the console as it
+    // stood at its latest moment, which is at least as new as the devices.
+    output::DeviceLock::Hold devices;
+    const output::Snapshot now = Output->snapshot();
     // A message box shown by a driver runs the message loop; a tick that comes
     // then must not send through a driver that is in the middle of its call.
-    if (OutputTickBusy || !InterfaceChosen) return;
+    // A tick that was due before the output stopped sends nothing.
+    if (OutputTickBusy || !now.InterfaceChosen || !now.TickOn) return;
     TickGuard guard(OutputTickBusy);
 
-    switch (Scelta) {
+    switch (now.Scelta) {
     case SceltaFerrant: {
+        if (FerrantUnbound) break;
         std::array<std::uint8_t, FerrantFrameSize> frame{};
         for (int i = 1; i <= OutputSlots; ++i)
-            frame[std::size_t(i - 1)] = OutputLevels[std::size_t(i)];
+            frame[std::size_t(i - 1)] = now.OutputLevels[std::size_t(i)];
         output::FerrantLibrary& library = output::ferrantLibrary();
         if (!library.command(FerrantCommandOutput, FerrantFrameSize, frame.data())) {
-            platform::MsgBox(library.error());
-            Nessuna_Click();
+            FerrantUnbound = true;
+            Output->onUiThread([this, why = library.error()] {
+                platform::MsgBox(why);
+                // Unless the operator has chosen another interface meanwhile.
+                if (Scelta == SceltaFerrant) Nessuna_Click();
+            });
         }
         break;
     }
     case SceltaDravik:
-        LptFrame(DravikFrameBytes);
+        LptFrame(DravikFrameBytes, now);
         break;
     case SceltaOpenDmx:
-        OpenDmxLoadFrame(OutputLevels);
+        OpenDmxLoadFrame(now.OutputLevels);
         SendOpenDmxFrame();
         break;
     case SceltaVelleman:
         for (std::int32_t c = 1; c <= ChannelCount; ++c)
-            platform::SetData(c, OutputLevels[std::size_t(c)]);
+            platform::SetData(c, now.OutputLevels[std::size_t(c)]);
         break;
     case SceltaManolator:
-        LptFrame(ManolatorFrameBytes);
+        LptFrame(ManolatorFrameBytes, now);
         break;
     case SceltaPro:
-        if (ProVariant == ProVcp) sendDMXpro();
-        if (ProVariant == ProD2xx && Selected_Device >= 0 && Selected_Device <= ProDriverSlots) {
-            auto& driver = ProDrivers[std::size_t(Selected_Device)];
+        if (now.ProVariant == ProVcp) sendDMXpro(now.OutputLevels);
+        if (now.ProVariant == ProD2xx && now.Selected_Device >= 0 && now.Selected_Device <= ProDriverSlots) {
+            auto& driver = ProDrivers[std::size_t(now.Selected_Device)];
             if (!driver) driver = std::make_shared<DMXUSBPRO_Driver>();
-            driver->Set_DMX_OUT(OutputLevels);
+            driver->Set_DMX_OUT(now.OutputLevels);
         }
         break;
     default:
