@@ -7,12 +7,8 @@
 // frame (framerecorder.h). The interface is chosen through its menu item and
 // the period through the refresh fader, as an operator does.
 
-#include "bench/benchservices.h"
-#include "bench/dispatchwatch.h"
-#include "bench/framerecorder.h"
+#include "bench/consolerig.h"
 #include "bench/sections.h"
-#include "bench/stats.h"
-#include "bench/wakeprobe.h"
 #include "console/lumivor.h"
 #include "console/picturekey.h"
 #include "fader/scroller.h"
@@ -40,64 +36,7 @@ namespace bench {
 
 namespace {
 
-constexpr int kMinTicks = 200;
 constexpr double kCpuWindowMs = 10000;
-
-std::string fmt(const char* format, double a, double b = 0, double c = 0) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, format, a, b, c);
-    return buf;
-}
-
-void progress(const std::string& what) {
-    std::cerr << "lumivor_bench: " << what << "..." << std::endl;
-}
-
-// Lets events run until done() holds after a frame, or until the time is up.
-void runFor(FrameRecorder& recorder, double limitMs, const std::function<bool()>& done = {}) {
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(static_cast<int>(limitMs));
-    if (done)
-        recorder.setOnFrame([&] {
-            if (done()) loop.quit();
-        });
-    loop.exec();
-    recorder.setOnFrame({});
-}
-
-struct TickStats {
-    int ticks = 0;
-    double median = NAN, mean = NAN, p99Deviation = NAN;
-    double lateMedian = NAN, lateP99 = NAN; // tick against its own schedule
-};
-
-// Periods between frames sent in [from, to].
-TickStats tickStats(const std::vector<FrameRecorder::Frame>& frames, double period, double from = -INFINITY,
-                    double to = INFINITY) {
-    std::vector<double> periods, deviations, lateness;
-    const FrameRecorder::Frame* last = nullptr;
-    for (const auto& f : frames) {
-        if (f.ms < from || f.ms > to) continue;
-        if (!std::isnan(f.lateMs)) lateness.push_back(f.lateMs);
-        if (last) {
-            periods.push_back(f.ms - last->ms);
-            deviations.push_back(std::fabs(periods.back() - period));
-        }
-        last = &f;
-    }
-    TickStats s;
-    s.ticks = static_cast<int>(periods.size());
-    if (periods.empty()) return s;
-    s.median = median(periods);
-    s.mean = mean(periods);
-    s.p99Deviation = percentile(deviations, 99);
-    s.lateMedian = median(lateness);
-    s.lateP99 = percentile(lateness, 99);
-    return s;
-}
 
 void reportTicks(Report& report, const std::string& when, double period, const TickStats& s,
                  const std::string& note) {
@@ -117,85 +56,6 @@ void reportTicks(Report& report, const std::string& when, double period, const T
     if (!std::isnan(s.lateP99))
         report.info(section, name + ": p99 lateness", s.lateP99, "ms",
                     fmt("tick after its scheduled moment; median %.2f ms", s.lateMedian));
-}
-
-class ConsoleRig {
-public:
-    ConsoleRig() : previousDir_(QDir::currentPath()) {
-        // An empty working directory: default settings, no show.
-        QDir::setCurrent(workDir_.path());
-        console_ = std::make_unique<Lumivor>();
-        console_->runHandler("Form_Load", [this] { console_->Form_Load(); });
-        console_->show();
-        // The timer has already moved on to its next deadline when its handler runs.
-        // (A tick more than a whole period late restarts the schedule and reads 0
-        // here; the period figures still show it.)
-        recorder_.setLatenessProbe([t = console_->HiResTimer20] {
-            return platform::productionClock().now() - (t->deadline() - t->interval());
-        });
-        // Connected after the console's own handlers, so it names the timer whose tick just ran.
-        for (platform::HiResTimer* t : console_->findChildren<platform::HiResTimer*>())
-            QObject::connect(t, &platform::HiResTimer::Timer, [t] { labelDispatch(t->objectName()); });
-        QTimer::singleShot(300, &settle_, &QEventLoop::quit);
-        settle_.exec();
-    }
-    ~ConsoleRig() {
-        console_->hide();
-        console_.reset();
-        QDir::setCurrent(previousDir_);
-    }
-
-    Lumivor& console() { return *console_; }
-    FrameRecorder& recorder() { return recorder_; }
-    BenchServices& services() { return services_; }
-    WakeProbe& probe() { return probe_; }
-    // Process CPU time without the probe's.
-    CpuMeter cpuMeter() {
-        return CpuMeter([this] { return probe_.cpuMs(); });
-    }
-
-    // Chooses the K8062 from its menu item; false (with the reason) when no tick arrives.
-    bool selectOutput(std::string& why) {
-        console_->Velleman->trigger();
-        recorder_.clear();
-        runFor(recorder_, 1000, [this] { return recorder_.frames().size() >= 3; });
-        if (recorder_.frames().size() >= 3) return true;
-        std::ostringstream o;
-        o << "no output frames after choosing \"Velleman K8062\" (Scelta " << int(console_->Scelta)
-          << ", HiResTimer20 interval " << console_->HiResTimer20->interval() << " ms, enabled "
-          << console_->HiResTimer20->isEnabled() << "): Velleman_Click or HiResTimer20_Timer not built?";
-        why = o.str();
-        return false;
-    }
-
-    // Sets the refresh period with the refresh fader; notes a fallback when the fader has no effect.
-    void setPeriod(int ms, std::string& note) {
-        try {
-            console_->Scroller1->letValue(ms);
-        } catch (const std::exception&) {
-        }
-        if (console_->HiResTimer20->interval() != ms) {
-            console_->HiResTimer20->setInterval(ms);
-            note = "period set on the timer: the refresh fader did not set it";
-        }
-    }
-
-private:
-    BenchServices services_;
-    WakeProbe probe_;
-    QTemporaryDir workDir_;
-    QString previousDir_;
-    FrameRecorder recorder_;
-    QEventLoop settle_;
-    std::unique_ptr<Lumivor> console_;
-};
-
-// ---- Machine noise -------------------------------------------------------------------------------
-
-// One-minute load average of the machine; the goals hold for an idle machine.
-double loadAverage() {
-    double load[1] = {NAN};
-    return getloadavg(load, 1) == 1 ? load[0] : NAN;
 }
 
 // The same production timer with no console around it: what the machine and
@@ -230,36 +90,6 @@ void measureBareTimer(Report& report, int period, int ticks) {
                 fmt("baseline; median %.2f ms", s.lateMedian));
 }
 
-// How late a thread that only sleeps woke up over the same stretch: what the
-// machine alone costs every timer, the console's tick included.
-void reportMachineNoise(Report& report, const std::string& phase, WakeProbe& probe) {
-    const std::vector<double> late = probe.take();
-    if (late.empty()) return;
-    const auto over = std::count_if(late.begin(), late.end(), [](double ms) { return ms >= 2.0; });
-    report.info("machine", phase + ": p99 wake-up lateness of an idle thread", percentile(late, 99), "ms",
-                fmt("max %.2f ms; ", *std::max_element(late.begin(), late.end())) + std::to_string(over) +
-                    " of " + std::to_string(late.size()) + " wake-ups 2 ms or more late");
-}
-
-// Names the moment of a long event for the report ("+12 ms into the 40 ms fade").
-using Placement = std::function<std::string(double atMs)>;
-
-// What held the user-interface thread longest while the watch ran.
-void reportDispatches(Report& report, const std::string& phase, const Placement& place = {}) {
-    const auto longest = longestDispatches(3);
-    if (longest.empty()) return;
-    auto describe = [&](const Dispatch& d) {
-        std::string s = fmt("CPU %.2f ms", d.cpuMs);
-        if (place) s += ", " + place(d.atMs);
-        return s + ": " + d.what;
-    };
-    std::string others;
-    for (std::size_t i = 1; i < longest.size(); ++i)
-        others += fmt("; %.2f ms (", longest[i].ms) + describe(longest[i]) + ")";
-    report.info("UI thread", phase + ": longest event", longest[0].ms, "ms", describe(longest[0]) + others);
-    report.info("UI thread", phase + ": time inside events", dispatchBusyFraction() * 100, "%");
-}
-
 // ---- Idle ticks and idle CPU ------------------------------------------------------------------
 
 void measureIdle(Report& report, ConsoleRig& rig, const ConsoleSections& which) {
@@ -270,12 +100,11 @@ void measureIdle(Report& report, ConsoleRig& rig, const ConsoleSections& which) 
         std::string note;
         rig.setPeriod(period, note);
         // Skip the tick that restarts the period.
-        runFor(rig.recorder(), 3.0 * period, {});
+        runFor(3.0 * period, {});
         rig.recorder().clear();
         const int wanted = std::max(kMinTicks, cpuHere ? static_cast<int>(kCpuWindowMs / period) : 0) + 1;
         CpuMeter cpu = rig.cpuMeter();
-        runFor(rig.recorder(), wanted * period * 1.5 + 1000,
-               [&] { return static_cast<int>(rig.recorder().frames().size()) >= wanted; });
+        runFor(wanted * period * 1.5 + 1000, [&] { return rig.recorder().frameCount() >= wanted; });
         const double cpuPercent = cpu.percentOfCore();
         const double wall = cpu.wallMs();
         if (which.tick) reportTicks(report, "idle", period, tickStats(rig.recorder().frames(), period), note);
@@ -449,7 +278,7 @@ std::vector<FadeSpan> measureFades(Report& report, ConsoleRig& rig, const Consol
                  " ms");
         std::string note;
         rig.setPeriod(plan.period, note);
-        runFor(rig.recorder(), 3.0 * plan.period, {});
+        runFor(3.0 * plan.period, {});
         const FadeRun run = runFade(rig, plan.seconds);
         spans.push_back({plan.period, run.startMs, run.goMs});
         const auto frames = rig.recorder().frames();

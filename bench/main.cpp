@@ -1,7 +1,8 @@
 // lumivor_bench: what a lighting operator feels, measured on this machine.
 //
 //   lumivor_bench                  every section, then the table and JSON lines
-//   lumivor_bench --only=tick,fade sections by name (level, quorvex, startup, tick, fade, cpu, serial)
+//   lumivor_bench --only=tick,fade sections by name (level, quorvex, startup, tick, fade, cpu, serial,
+//                                  busy, lpt)
 //   lumivor_bench --json=FILE      also writes the JSON lines to FILE
 //
 // Runs offscreen; the whole run takes about two minutes.
@@ -90,8 +91,8 @@ int main(int argc, char** argv) {
         else if (arg.rfind("--json=", 0) == 0)
             jsonPath = arg.substr(std::strlen("--json="));
         else {
-            std::cerr
-                << "usage: lumivor_bench [--only=level,quorvex,startup,tick,fade,cpu,serial] [--json=FILE]\n";
+            std::cerr << "usage: lumivor_bench [--only=level,quorvex,startup,tick,fade,cpu,serial,busy,lpt] "
+                         "[--json=FILE]\n";
             return 2;
         }
     }
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
     console.cpu = wanted("cpu");
     if (console.tick || console.fade || console.cpu) bench::measureConsole(report, console);
     if (wanted("serial")) bench::measureSerialStall(report);
+    if (wanted("busy")) bench::measureBusyWindow(report);
+    if (wanted("lpt")) bench::measureParallelPort(report);
 
     std::cout << "\n";
     report.printTable(std::cout);

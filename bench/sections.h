@@ -19,6 +19,10 @@ struct ConsoleSections {
 void measureConsole(Report& report, const ConsoleSections& which);
 // The serial DMX USB Pro while its widget stops reading and reads again.
 void measureSerialStall(Report& report);
+// The output tick while the window is held busy.
+void measureBusyWindow(Report& report);
+// The 256-channel parallel-port interface on a port with real waits.
+void measureParallelPort(Report& report);
 
 // The child side of the start-up measurement (the program run with --startup-child).
 int startupChild(int argc, char** argv);
