@@ -9,8 +9,10 @@
 #include "bench/sections.h"
 #include "bench/stats.h"
 #include "console/lumivor.h"
+#include "output/outputthread.h"
 #include "platform/hirestimer.h"
 #include "platform/serialport.h"
+#include "platform/tickthread.h"
 #include "tests/output/widget_simulator.h"
 
 #include <QAction>
@@ -50,8 +52,10 @@ void runFor(int ms, const std::function<bool()>& done = {}) {
     loop.exec();
 }
 
-// The longest output tick since the watch started, in ms; NaN when none ran.
-double longestTick() {
+// The longest output tick since the last look, in ms: on the output thread
+// when the tick has one, else the longest dispatch of the timer.
+double longestTick(Lumivor& console) {
+    if (console.Output->threaded()) return console.Output->ticks().takeLongestTick();
     return longestDispatchLabelled(QStringLiteral("HiResTimer20"));
 }
 
@@ -90,16 +94,17 @@ void measureSerialStall(Report& report) {
             report.missing(section, "(section)", "the serial DMX USB Pro could not be chosen");
         } else {
             startDispatchWatch();
+            longestTick(console);
             runFor(kNormalMs);
             stopDispatchWatch();
-            report.info(section, "longest tick, widget reading", longestTick(), "ms");
+            report.info(section, "longest tick, widget reading", longestTick(console), "ms");
 
             const std::size_t framesBefore = widget.received().size();
             widget.reading = false;
             startDispatchWatch();
             runFor(kStallMs);
             stopDispatchWatch();
-            const double stalled = longestTick();
+            const double stalled = longestTick(console);
             report.goal(section, "longest tick, widget not reading for 5 s", stalled, "ms",
                         "< " + ms(kTickGoalMs), stalled < kTickGoalMs,
                         "until the fix every tick waited up to 1 s once the line's buffer was full");

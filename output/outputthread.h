@@ -102,7 +102,7 @@ public:
     // soon as that thread is free (never, when the console is gone by then).
     void onUiThread(std::function<void()> fn);
     // The ticks' thread (the benchmark asks it when the running tick was due).
-    const platform::TickThread& ticks() const { return *ticks_; }
+    platform::TickThread& ticks() { return *ticks_; }
 
 private:
     void loopEntered() override;

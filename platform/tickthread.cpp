@@ -111,6 +111,10 @@ void TickThread::run() {
         } catch (...) {
             qWarning("TickThread: tick failed");
         }
+        const double took = productionClock().now() - now;
+        for (double longest = longestMs_.load(std::memory_order_relaxed);
+             took > longest && !longestMs_.compare_exchange_weak(longest, took, std::memory_order_relaxed);) {
+        }
         lock.lock();
     }
 }

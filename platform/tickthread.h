@@ -38,6 +38,8 @@ public:
     bool threaded() const { return thread_.joinable(); }
     // On the thread, inside `tick`: the clock time at which the running tick was due.
     double dueAt() const { return dueAt_.load(std::memory_order_relaxed); }
+    // The longest tick, in milliseconds, since the last call (0 when none ran).
+    double takeLongestTick() { return longestMs_.exchange(0.0, std::memory_order_relaxed); }
 
     struct Schedule;
 
@@ -47,6 +49,7 @@ private:
     std::function<void()> tick_;
     std::shared_ptr<Schedule> schedule_;
     std::atomic<double> dueAt_{0.0};
+    std::atomic<double> longestMs_{0.0};
     std::thread thread_;
 };
 
