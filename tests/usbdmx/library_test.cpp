@@ -219,21 +219,27 @@ TEST(Library, FramesNeverMixTwoUpdates) {
         }
     };
 
+    // Each phase has a deadline of its own, so a slow first phase leaves the
+    // later ones their whole time. Reads until done() or the deadline; false
+    // once the pipe has closed.
+    const auto pumpUntil = [&](const auto& done) {
+        const auto deadline = Clock::now() + 10s;
+        bool open = true;
+        while (open && !done() && Clock::now() < deadline) {
+            open = frames.Pump(100ms);
+            count();
+        }
+        return open;
+    };
+
     probe.Send("stream");
-    const auto deadline = Clock::now() + 10s;
-    while (updatedFrames < 20000 && Clock::now() < deadline) {
-        ASSERT_TRUE(frames.Pump(100ms));
-        count();
-    }
+    ASSERT_TRUE(pumpUntil([&] { return updatedFrames >= 20000; }));
     probe.Send("stop");
     const std::string done = probe.ReadLine();
     ASSERT_EQ(done.rfind("done ", 0), 0u) << done;
     lastSent = std::stoi(done.substr(5));
     // The writer keeps sending the last set; older frames may still be queued.
-    while (!sawLast && Clock::now() < deadline) {
-        ASSERT_TRUE(frames.Pump(100ms));
-        count();
-    }
+    ASSERT_TRUE(pumpUntil([&] { return sawLast; }));
 
     EXPECT_EQ(mixed, 0u) << "of " << frameCount << " frames";
     EXPECT_TRUE(sawLast);
@@ -242,11 +248,7 @@ TEST(Library, FramesNeverMixTwoUpdates) {
     // Unloading stops the writer and closes the pipe.
     EXPECT_EQ(probe.Ask("unload"), "ok");
     EXPECT_EQ(probe.Ask("threads"), "1");
-    bool open = true;
-    while (open && Clock::now() < deadline) {
-        open = frames.Pump(100ms);
-        count();
-    }
+    const bool open = pumpUntil([] { return false; });
     EXPECT_FALSE(open);
     EXPECT_EQ(frames.pendingBytes(), 0u);
     EXPECT_EQ(mixed, 0u);
