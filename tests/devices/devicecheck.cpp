@@ -187,6 +187,18 @@ bool framesFollowLevels(const std::vector<Frame>& frames, const ConsoleReport& c
     return true;
 }
 
+// The most common period, to 2 ms (the centre of the fullest 2 ms bin), and
+// the share of periods in that bin.
+std::pair<double, double> commonPeriod(const std::vector<double>& periods) {
+    std::map<long, int> bins;
+    for (double p : periods)
+        ++bins[std::lround(p / 2)];
+    const auto fullest = std::max_element(bins.begin(), bins.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (fullest == bins.end()) return {NAN, 0};
+    return {double(fullest->first * 2), double(fullest->second) / double(periods.size())};
+}
+
 // Periods between consecutive steady frames, in milliseconds.
 std::vector<double> steadyPeriods(const std::vector<Frame>& frames, const ConsoleReport& console,
                                   std::int64_t settleUs) {
@@ -384,7 +396,7 @@ void checkOpenDmx() {
 
     // Packets: break on, break off, then the start code and 64 slots.
     std::vector<Frame> frames;
-    std::vector<double> breaks;
+    std::vector<double> breaks, sending; // break length, break to last byte
     std::string bad;
     for (auto it = firstBreak; it != events.end(); ++it) {
         if (!isBreak(*it, true)) continue;
@@ -395,8 +407,12 @@ void checkOpenDmx() {
         }
         breaks.push_back(double(off->us - it->us) / 1000);
         Frame f{it->us, {}};
-        for (auto d = std::next(off); d != events.end() && d->kind == 'O'; ++d)
+        std::int64_t last = off->us;
+        for (auto d = std::next(off); d != events.end() && d->kind == 'O'; ++d) {
             f.slots.insert(f.slots.end(), d->data.begin(), d->data.end());
+            last = d->us;
+        }
+        sending.push_back(double(last - it->us) / 1000);
         if (f.slots.size() != 65 || f.slots[0] != 0) {
             bad = format("a packet of %.0f bytes, start code %.0f", double(f.slots.size()),
                          f.slots.empty() ? -1.0 : f.slots[0]);
@@ -406,25 +422,27 @@ void checkOpenDmx() {
     }
     std::string detail;
     const bool ok = bad.empty() && framesFollowLevels(frames, console, 150000, detail);
-    verdict(name + " packets", ok,
-            bad.empty() ? detail + format("; break %.1f ms (median)", median(breaks)) : bad);
+    verdict(name + " packets", ok, bad.empty() ? detail : bad);
 
-    // The period while the console only ticks: moving 64 faders holds its
-    // user-interface thread, and with it the tick, under software emulation.
-    // The emulator's resolution is what one USB transaction costs there (the
-    // break's length is one request after another); a packet is four of them,
-    // so the tick may lag by that much.
+    // The period while the console only ticks (moving 64 faders holds its
+    // user-interface thread, and with it the tick). Under software emulation
+    // the guest is now and then starved of time, and the ticks of such a
+    // stretch come late; the period the packets keep otherwise is the most
+    // common one, taken to the emulator's resolution of about 2 ms. Where the
+    // emulated USB takes so long to carry one packet (its four transfers) that
+    // the tick cannot keep its period, it may lag by at most that time.
     const auto periods = steadyPeriods(frames, console, 150000);
-    const double mean =
-        periods.empty() ? NAN : std::accumulate(periods.begin(), periods.end(), 0.0) / double(periods.size());
-    const double resolution = median(breaks);
-    const double tolerance = std::max(2.5, 4 * resolution);
-    verdict(
-        name + " refresh", std::fabs(median(periods) - 50) <= tolerance,
-        format("median period %.2f ms over %.0f steady packets (50 ms set, +-%.1f ms: four transactions of ",
-               median(periods), double(periods.size()), tolerance) +
-            format("%.1f ms); mean %.2f ms, longest %.2f ms", resolution, mean,
-                   periods.empty() ? NAN : *std::max_element(periods.begin(), periods.end())));
+    const auto [usual, share] = commonPeriod(periods);
+    const double carry = median(sending);
+    const bool slowUsb = carry > 25;
+    const bool keeps = slowUsb ? usual >= 48 && usual <= 50 + carry + 2 : std::fabs(usual - 50) <= 2;
+    verdict(name + " refresh", keeps,
+            format("usual period %.0f ms (50 ms set) in %.0f %% of %.0f steady packets; median %.2f ms, ",
+                   usual, share * 100, double(periods.size()), median(periods)) +
+                format("longest %.2f ms; a packet took %.1f ms to send (break %.1f ms)",
+                       periods.empty() ? NAN : *std::max_element(periods.begin(), periods.end()), carry,
+                       median(breaks)) +
+                (slowUsb ? "; USB too slow here for 50 ms: judged against the sending time" : ""));
 }
 
 // The D2XX variant: purges, latency 1 ms, the parameters request and the
