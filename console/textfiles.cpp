@@ -30,10 +30,12 @@ void defaultChases(ConsoleState& s) {
 }
 
 // The settings keep only a show's name, which is opened in the current directory;
-// anything else (a path, an empty or special name) would open a file elsewhere.
+// anything else (a path, an empty or special name) would open a file elsewhere. A
+// name with a double quote (possible only unquoted) cannot be written back between
+// quotes: the next start would read another name.
 bool isPlainFileName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) && !name.contains(QLatin1Char('"'));
 }
 
 } // namespace

@@ -315,6 +315,9 @@ TEST_F(Files, SettingsReader) {
          2, 1, true},
         {"title with a folder", "\"../x/Gala.lvx\",2,3,60,21,51,9,1,4,2,1,1,0\r\n", "none", 2, 1, 2, 1, true},
         {"empty title", "\"\",2,3,60,21,51,9,1,4,2,1,1,0\r\n", "none", 2, 1, 2, 1, true},
+        // Written back between quotes it would come back as "Gala".
+        {"unquoted title with a double quote", "Gala\"2.lvx,2,3,60,21,51,9,1,4,2,1,1,0\r\n", "none", 2, 1, 2,
+         1, true},
         {"12 values: the Pro variant read stays", "\"Gala.lvx\",2,3,60,21,51,9,2,4,2,1,1\r\n", "none", 6, 2,
          1, 2, false},
         {"a text for a number", "\"Gala.lvx\",x,3,60,21,51,9,1,4,2,1,1,0\r\n", "none", 6, 5, 1, 2, false},
