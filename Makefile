@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-devices test-sanitize bench clean
+.PHONY: all deps configure build run test test-devices sanitize-configure test-sanitize fuzz bench clean
 
 all: build
 
@@ -31,19 +31,27 @@ test-devices: build
 # The tree built with AddressSanitizer and UndefinedBehaviorSanitizer in a folder of
 # its own, every test run on it; the first report fails the run. clang: g++ 12
 # computes a wrong object pointer for its vptr check on calls through pointers
-# to member functions.
+# to member functions. The same build holds the fuzz targets.
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_SECONDS ?= 30
 CLANG = -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 SANITIZER_ENV = QT_QPA_PLATFORM=offscreen \
 	ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
 
-test-sanitize: deps
+sanitize-configure: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja $(CLANG) -DCMAKE_BUILD_TYPE=Debug \
-		-DLUMIVOR_SANITIZE=address,undefined -DLUMIVOR_BENCH=OFF >/dev/null
+		-DLUMIVOR_SANITIZE=address,undefined -DLUMIVOR_BENCH=OFF -DLUMIVOR_FUZZ=ON >/dev/null
+
+test-sanitize: sanitize-configure
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS, from its seed corpus in fuzz/corpus.
+fuzz: sanitize-configure
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target fuzzers
+	@$(SANITIZER_ENV) FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz $(SANITIZE_BUILD)
 
 bench: build
 	@$(BUILD)/bin/lumivor_bench
