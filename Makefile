@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-devices sanitize-configure test-sanitize fuzz bench clean
+.PHONY: all deps configure build run test test-devices sanitize-configure test-sanitize fuzz test-tsan bench clean
 
 all: build
 
@@ -53,8 +53,23 @@ fuzz: sanitize-configure
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target fuzzers
 	@$(SANITIZER_ENV) FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz $(SANITIZE_BUILD)
 
+# The test programs that start threads (the USB-DMX library's writer, the
+# timers' and the output's threads, the K8062 sender, the audio layer) on a
+# ThreadSanitizer build of their own; only these programs are built. Accesses
+# inside the libraries that are not built with it (Qt, ...) are not checked.
+TSAN_BUILD ?= build-tsan
+TSAN_TESTS = test_usbdmx test_platform test_output
+
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja $(CLANG) -DCMAKE_BUILD_TYPE=Debug \
+		-DLUMIVOR_SANITIZE=thread -DLUMIVOR_BENCH=OFF >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TESTS)
+	@cd $(TSAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+		TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$(CURDIR)/scripts/tsan.supp \
+		ctest --output-on-failure -j $(JOBS) --exclude-regex _NOT_BUILT
+
 bench: build
 	@$(BUILD)/bin/lumivor_bench
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)

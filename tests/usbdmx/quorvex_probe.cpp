@@ -6,7 +6,8 @@
 //                                                                  -> result [b0 b1 b2]
 //   stream               command 4 with sets 1, 2, ... 255, 1, ... until the
 //                        next input line arrives                    -> done <last set> | bad <result>
-//   threads              threads of this process                   -> n
+//   threads              threads of this process, the runtime's own
+//                        helper threads of a checked build not counted -> n
 //   unload               dlclose                                   -> ok | error <text>
 //   global P             dlopen library P with RTLD_GLOBAL first   -> ok | error <text>
 //   hostcalls            calls of this host's own FerrantCommand   -> n
@@ -25,6 +26,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +60,14 @@ int ThreadCount() {
     return -1;
 }
 
+// Threads the process has before the library runs, besides the main thread: a
+// checked build's runtime starts a helper thread with the first thread created,
+// so one is created (and joined) before counting.
+int RuntimeThreads() {
+    std::thread([] {}).join();
+    return ThreadCount() - 1;
+}
+
 bool InputWaiting() {
     pollfd pfd{STDIN_FILENO, POLLIN, 0};
     return poll(&pfd, 1, 0) > 0;
@@ -70,6 +80,7 @@ int main(int argc, char** argv) {
     void* library = nullptr;
     FerrantCommandFn ferrant = nullptr;
     QuorvexCommandFn quorvex = nullptr;
+    const int runtimeThreads = RuntimeThreads();
 
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -121,7 +132,7 @@ int main(int argc, char** argv) {
         } else if (verb == "hostcalls") {
             reply << hostCalls;
         } else if (verb == "threads") {
-            reply << ThreadCount();
+            reply << ThreadCount() - runtimeThreads;
         } else if (verb == "unload" && library) {
             if (dlclose(library) == 0)
                 reply << "ok";
