@@ -1,18 +1,8 @@
 #include "bench/timedport.h"
 
-#include <ctime>
+#include <chrono>
 
 namespace bench {
-
-namespace {
-
-std::int64_t monotonicNs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-} // namespace
 
 TimedPort::TimedPort() {
     writes_.reserve(1 << 18);
@@ -24,7 +14,7 @@ TimedPort::~TimedPort() {
 }
 
 void TimedPort::write(std::uint16_t address, std::uint8_t value) {
-    const std::int64_t ns = monotonicNs();
+    const std::int64_t ns = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
     std::lock_guard lock(mutex_);
     writes_.push_back({ns, address, value});
 }

@@ -16,7 +16,7 @@ namespace bench {
 class TimedPort : public platform::lpt::Backend {
 public:
     struct Write {
-        std::int64_t ns; // CLOCK_MONOTONIC
+        std::int64_t ns; // steady clock
         std::uint16_t address;
         std::uint8_t value;
     };
