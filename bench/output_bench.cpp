@@ -23,6 +23,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace bench {
@@ -34,6 +35,7 @@ constexpr double kHoldMs = 200;
 constexpr int kHoldEveryMs = 2000;
 constexpr int kFaderMoveMs = 5;
 constexpr double kLptRunMs = 7000;
+constexpr int kBareSpinFrames = 40;
 
 // Spins on the calling thread, as a long handler would.
 void hold(double ms) {
@@ -147,6 +149,35 @@ struct PortFigures {
     std::vector<double> frameStartsMs;
 };
 
+// The same waits, frame after frame at the same period, on a thread that does
+// nothing else: what the machine itself allows a spinning thread.
+PortFigures bareSpin(int bytes, int primo, int secondo, double periodMs) {
+    using namespace std::chrono;
+    PortFigures f;
+    f.dataWaitErrorUs.resize(std::size_t(kBareSpinFrames * bytes));
+    f.strobeWaitErrorUs.resize(std::size_t(2 * kBareSpinFrames * bytes));
+    std::thread spinner([&] {
+        std::size_t data = 0, strobe = 0;
+        const auto timed = [](int count) {
+            const auto t0 = steady_clock::now();
+            platform::lpt::spinWait(count);
+            return std::fabs(duration<double, std::micro>(steady_clock::now() - t0).count() - count);
+        };
+        auto next = steady_clock::now();
+        for (int frame = 0; frame < kBareSpinFrames; ++frame) {
+            for (int i = 0; i < bytes; ++i) {
+                f.dataWaitErrorUs[data++] = timed(primo);
+                f.strobeWaitErrorUs[strobe++] = timed(secondo);
+                f.strobeWaitErrorUs[strobe++] = timed(secondo);
+            }
+            next += duration_cast<steady_clock::duration>(duration<double, std::milli>(periodMs));
+            std::this_thread::sleep_until(next);
+        }
+    });
+    spinner.join();
+    return f;
+}
+
 PortFigures analysePort(const std::vector<TimedPort::Write>& writes, std::uint16_t base, double primoUs,
                         double secondoUs) {
     PortFigures f;
@@ -228,6 +259,13 @@ void measureParallelPort(Report& report) {
     report.info(section, at + ": p99 |period - set|", percentile(deviations, 99), "ms");
     report.info(section, "CPU", cpuPercent, "% of a core", "the waits spin, as on a real port");
     reportMachineNoise(report, "parallel port", rig.probe());
+
+    progress("the same waits on a thread of their own, no console");
+    const PortFigures bare = bareSpin(257, int(primo), int(secondo), period);
+    report.info("machine", "spinning thread alone: p99 |wait - count|, data / strobe",
+                percentile(bare.dataWaitErrorUs, 99), "us",
+                fmt("strobe %.1f us; ", percentile(bare.strobeWaitErrorUs, 99)) +
+                    std::to_string(kBareSpinFrames) + " frames of the same waits; baseline");
 }
 
 } // namespace bench

@@ -35,6 +35,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<Write> writes_;
+    std::size_t count_ = 0;
 };
 
 } // namespace bench
