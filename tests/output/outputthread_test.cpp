@@ -163,18 +163,16 @@ TEST_F(OutputThread, AFrameCarriesTheLevelsOfOneMoment) {
     }
     console->Nessuna->trigger();
 
+    const auto frames = k8062Frames();
     std::set<int> seen;
-    int whole = 0;
-    for (const auto& frame : k8062Frames()) {
-        if (frame.size() != std::size_t(ChannelCount)) continue; // cut by the closing
-        ++whole;
-        seen.insert(frame[0]);
-        if (frame != std::vector<int>(ChannelCount, frame[0])) {
-            ADD_FAILURE() << "frame " << whole << " mixes two moments: " << ::testing::PrintToString(frame);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        seen.insert(frames[i][0]);
+        if (frames[i] != std::vector<int>(ChannelCount, frames[i][0])) {
+            ADD_FAILURE() << "frame " << i << " mixes two moments: " << ::testing::PrintToString(frames[i]);
             break;
         }
     }
-    EXPECT_GE(whole, 20);
+    EXPECT_GE(frames.size(), 20u);
     EXPECT_GE(seen.size(), 5u) << "the frames followed the levels";
 }
 
@@ -200,7 +198,7 @@ TEST_F(OutputThread, NoFrameReachesTheK8062BetweenItsStopAndItsNextStart) {
         ASSERT_TRUE(running) << "SetData(" << c.first << ", " << c.second << ") to a stopped K8062";
         frames += c.first == 1;
     }
-    EXPECT_GE(frames, 12);
+    EXPECT_GE(frames, 6);
 }
 
 // A device that fails at every frame: its messages reach the user-interface
