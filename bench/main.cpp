@@ -5,7 +5,7 @@
 //                                  busy, lpt)
 //   lumivor_bench --json=FILE      also writes the JSON lines to FILE
 //
-// Runs offscreen; the whole run takes about two minutes.
+// Runs offscreen; the whole run takes about three minutes.
 
 #include "bench/dispatchwatch.h"
 #include "bench/sections.h"
