@@ -48,10 +48,10 @@ test-sanitize: sanitize-configure
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# Each fuzz target for FUZZ_SECONDS, from its seed corpus in fuzz/corpus.
+# Each fuzz target for FUZZ_SECONDS, from its seed corpus in fuzz/corpus, JOBS at a time.
 fuzz: sanitize-configure
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target fuzzers
-	@$(SANITIZER_ENV) FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz $(SANITIZE_BUILD)
+	@$(SANITIZER_ENV) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) scripts/fuzz $(SANITIZE_BUILD)
 
 # The test programs that start threads (the USB-DMX library's writer, the
 # timers' and the output's threads, the K8062 sender, the audio layer) on a
