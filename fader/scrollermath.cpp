@@ -1,6 +1,7 @@
 #include "scrollermath.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tavrel::math {
 
@@ -23,7 +24,11 @@ std::optional<float> knobPosFromValue(int value, const Bounds& b, float travel) 
     const double span = b.max - b.min;
     if (span == 0) return std::nullopt;
     const double quotient = static_cast<double>(travel) / span;
-    return static_cast<float>((value - b.min) * quotient);
+    const double pos = (value - b.min) * quotient;
+    // A span so small (a fractional Min next to Max) that the position overflows
+    // single precision fails like a zero span.
+    if (!(std::abs(pos) <= std::numeric_limits<float>::max())) return std::nullopt;
+    return static_cast<float>(pos);
 }
 
 double offsetFromKnob(float pos, const Bounds& b, float travel) {

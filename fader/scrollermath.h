@@ -28,7 +28,8 @@ struct Bounds {
 TAVREL_EXPORT std::optional<int16_t> toInt16(double x);
 
 // Knob position for a value: (value - min) * (travel / (max - min)), not clamped.
-// nullopt when the span max - min is zero: the division fails and the knob stays put.
+// nullopt when the span max - min is zero, or so small that the position overflows:
+// the calculation fails and the knob stays put.
 TAVREL_EXPORT std::optional<float> knobPosFromValue(int value, const Bounds& b, float travel);
 
 // The value offset from min for a knob position, pos * ((max - min) / travel), not yet

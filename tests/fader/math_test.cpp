@@ -39,6 +39,9 @@ TEST(ScrollerMath, KnobPositionFromValue) {
     // A zero span cannot be divided by; the caller leaves the knob where it is.
     EXPECT_FALSE(knobPosFromValue(5, Bounds{5, 5, Precision::Single}, 100));
     EXPECT_FALSE(knobPosFromValue(5, Bounds{5, 5, Precision::Double}, 100));
+    // Nor a span so small that the position does not fit single precision.
+    EXPECT_FALSE(knobPosFromValue(1, Bounds{4.4e-39, 0, Precision::Double}, 27));
+    EXPECT_FALSE(knobPosFromValue(1, Bounds{1e-300, 0, Precision::Double}, 27));
 }
 
 TEST(ScrollerMath, KnobPositionPrecisionFollowsTheTypeOfMin) {

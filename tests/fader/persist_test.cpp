@@ -106,6 +106,21 @@ TEST_F(ScrollerTest, ReadingTakesValuesWithoutChecksAndEndsWithScroll) {
     EXPECT_EQ(s.ScrollKnobPicture().size(), QSize(21, 11));
 }
 
+// A fractional Min just above Max: the knob position would overflow, so the knob
+// stays where it was placed, as for a zero span.
+TEST_F(ScrollerTest, ABoundTooCloseToMaxLeavesTheKnobInPlace) {
+    PropertyBag bag;
+    bag.writeProperty("Min", 4.4e-39);
+    bag.writeProperty("Max", 0);
+    bag.writeProperty("Value", 1);
+    Scroller s(&host);
+    s.setGeometry(0, 0, 38, 21);
+    const QRectF before = s.knobGeometry();
+    s.ReadProperties(bag);
+    EXPECT_EQ(s.knobGeometry(), before);
+    EXPECT_EQ(s.Value(), 1);
+}
+
 TEST_F(ScrollerTest, MalformedStoredValuesKeepTheirDefaults) {
     PropertyBag bag;
     bag.writeProperty("Min", QStringLiteral("abc"));
