@@ -91,13 +91,22 @@ LoopRun::~LoopRun() {
         l->loopLeft();
 }
 
+void SimulatedEventPump::deliverInput() {
+    if (!input_) return;
+    // A copy: the hook may replace itself.
+    const std::function<void()> hook = input_;
+    hook();
+}
+
 void SimulatedEventPump::yield() {
     ++yields_;
+    deliverInput();
     clock_.runDue();
 }
 
 void SimulatedEventPump::waitForEvent() {
     ++yields_;
+    deliverInput();
     if (!clock_.runNext())
         throw std::runtime_error("waitForEvent: no timer will fire, the waiting loop would never end");
 }

@@ -20,6 +20,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QTemporaryDir;
@@ -34,10 +35,17 @@ public:
     void yield() override;
     void waitForEvent() override;
     int yields() const { return yields_; }
+    // Runs at every yield and wait, before the clock moves: where operator
+    // input that is waiting in the message loop would be handled. A test
+    // delivers its input here, inside the handler that yields.
+    void setInputHook(std::function<void()> hook) { input_ = std::move(hook); }
 
 private:
+    void deliverInput();
+
     VirtualClock& clock_;
     int yields_ = 0;
+    std::function<void()> input_;
 };
 
 class SimulatedServices {
