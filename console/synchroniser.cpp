@@ -35,45 +35,48 @@ bool drivenByKey(std::uint8_t state) {
 
 } // namespace
 
+// Writes to the bank faders of driven channels run the bank handler, which
+// yields: any input may run there, so every step reads the state as it stands
+// when the step runs, never a copy taken earlier in the tick.
 void Lumivor::HiResTimer14_Timer() {
-    const bool single = SinglePresetMode == 1;
-    const bool two = SinglePresetMode == 0;
-    const bool fadeLocked =
-        ((SubFadeRunning == 1 || ChaseState == 1) && FadeTime >= 1) || (XfadeRunning == 1 && XfadeTime >= 1);
-    const std::int64_t offset = ChannelOffset;
-    const bool subSelected = ActiveSubM >= 1 && ActiveSubM <= SubmasterCount;
+    const auto single = [this] { return SinglePresetMode == 1; };
+    const auto two = [this] { return SinglePresetMode == 0; };
+    // The current submaster's fader, or none.
+    const auto currentSubFader = [this]() -> Scroller* {
+        return ActiveSubM >= 1 && ActiveSubM <= SubmasterCount ? SubM[ActiveSubM] : nullptr;
+    };
 
     // 1. Faders of channels driven by a key or the joystick stand at the bottom.
     // No FaderLock: in programming mode the bank handler stores level 0 for them.
     for (int i = 1; i <= 16; ++i) {
-        const std::int64_t c = offset + i;
+        const std::int64_t c = ChannelOffset + i;
         if (isChannel(c) && drivenByKey(ChannelState[c])) put(BancoA[i], 255);
     }
     for (int i = 1; i <= 16; ++i) {
-        const std::int64_t c = single ? offset + 16 + i : offset + i;
+        const std::int64_t c = single() ? ChannelOffset + 16 + i : ChannelOffset + i;
         if (isChannel(c) && drivenByKey(ChannelState[c])) put(BancoB[i], 255);
     }
 
     // 2. The B master is the link master in single-preset mode.
-    if (two)
+    if (two())
         paint(Label2[11], LegendReady);
-    else if (single && AssignSub == 1)
+    else if (single() && AssignSub == 1)
         paint(Label2[11], BusyLock == 1 ? LegendLocked : LegendOff);
-    else if (single)
+    else if (single())
         paint(Label2[11], LegendReady);
 
     // 3.
-    if (single && ChaseState == 0 && SubFlashMode == 0) {
+    if (single() && ChaseState == 0 && SubFlashMode == 0) {
         paint(Label2[33], LegendOff);
         paint(Label2[34], LegendOff);
     }
 
     // 4. Free channels that the recalled submaster lights: the handle goes to the
     // bottom (the bank handler ignores exactly these channels).
-    if (ProgramMode == 0 && single) {
+    if (ProgramMode == 0 && single()) {
         for (int i = 1; i <= 16; ++i) {
-            const std::pair<std::int64_t, Scroller*> rows[] = {{offset + i, BancoA[i]},
-                                                               {offset + 16 + i, BancoB[i]}};
+            const std::pair<std::int64_t, Scroller*> rows[] = {{ChannelOffset + i, BancoA[i]},
+                                                               {ChannelOffset + 16 + i, BancoB[i]}};
             for (const auto& [c, fader] : rows) {
                 if (isChannel(c) && ShowMemory[ShowRecallRow][c] >= 1 && ChannelState[c] == ChannelFree &&
                     AssignSub == 0 && PresetA[c] == 0)
@@ -83,7 +86,7 @@ void Lumivor::HiResTimer14_Timer() {
     }
 
     // 5. Submasters do not play in two-preset mode: their faders stand parked.
-    if (two) {
+    if (two()) {
         for (int i = 1; i <= SubmasterCount; ++i)
             put(SubM[i], 255 - SubParkLevels[i]);
         put(RegMaster, 255 - SubMasterLevel);
@@ -103,9 +106,9 @@ void Lumivor::HiResTimer14_Timer() {
 
     // 7. Link mode: the current submaster and the submaster master are frozen while
     // it holds; the link master moves only while both of them stand at full.
-    if (single) {
-        if (AssignSub == 0 && subSelected) {
-            SubCapture = static_cast<std::int16_t>(SubM[ActiveSubM]->Value());
+    if (single()) {
+        if (AssignSub == 0 && currentSubFader()) {
+            SubCapture = static_cast<std::int16_t>(currentSubFader()->Value());
             RegCapture = static_cast<std::int16_t>(RegMaster->Value());
             MasterBSilent = 1;
             if (MasterB->Value() > 0) put(MasterB, MasterBCapture);
@@ -113,13 +116,13 @@ void Lumivor::HiResTimer14_Timer() {
             MasterBSilent = 0;
         }
         if (AssignSub == 1) {
-            if (subSelected) put(SubM[ActiveSubM], SubCapture);
+            if (Scroller* sub = currentSubFader()) put(sub, SubCapture);
             put(RegMaster, RegCapture);
             MasterBCapture = static_cast<std::int16_t>(MasterB->Value());
             paint(Label2[3], LegendReady);
         }
-        if (AssignSub == 0 && BusyLock == 0 && subSelected && ChaseState == 0) {
-            if (RegMaster->Value() > 0 || SubM[ActiveSubM]->Value() > 0) {
+        if (AssignSub == 0 && BusyLock == 0 && currentSubFader() && ChaseState == 0) {
+            if (RegMaster->Value() > 0 || currentSubFader()->Value() > 0) {
                 paint(Label2[51], LegendReady);
                 MasterBSilent = 1;
                 put(MasterB, MasterBCapture);
@@ -141,6 +144,8 @@ void Lumivor::HiResTimer14_Timer() {
     if (ChaseState == 0) put(Rate, CurrentChaseRate);
 
     // 9. The grand master holds its level during a timed fade and in blackout.
+    const bool fadeLocked =
+        ((SubFadeRunning == 1 || ChaseState == 1) && FadeTime >= 1) || (XfadeRunning == 1 && XfadeTime >= 1);
     if (fadeLocked) {
         put(Master, 255 - MasterHold);
         paint(Label2[5], LegendLocked);
@@ -154,15 +159,16 @@ void Lumivor::HiResTimer14_Timer() {
         paint(Label2[27], LegendOff);
     }
 
-    // 10. Submaster faders hold their accepted positions while the desk is busy.
-    if (BusyLock == 1 || (ChaseState == 1 && XfadeTime >= 1)) {
+    // 10. Submaster faders hold their accepted positions while the desk is busy
+    // and while a chase steps with a fade time (chases fade with FadeTime).
+    if (BusyLock == 1 || (ChaseState == 1 && FadeTime >= 1)) {
         for (int i = 1; i <= SubmasterCount; ++i)
             put(SubM[i], SubPositions[i]);
         put(RegMaster, SubPositions[SubmasterCount + 1]);
     }
 
     // 11. Both crossfaders follow the crossfade position; the manual one silently.
-    if (BusyLock == 1 || XfadeTime >= 1 || single || (ChaseState == 1 && FadeTime >= 1)) {
+    if (BusyLock == 1 || XfadeTime >= 1 || single() || (ChaseState == 1 && FadeTime >= 1)) {
         put(Transfer, 255 - TransferPosition);
         FaderLock = 1;
         put(TransferNew, 255 - TransferPosition);
@@ -170,7 +176,7 @@ void Lumivor::HiResTimer14_Timer() {
     }
 
     // 12. Single-preset mode shows the display crossfader at the top.
-    if (single) {
+    if (single()) {
         put(Transfer, 0);
         if (ActiveSubM == 0) {
             MasterBSilent = 1;
@@ -185,11 +191,10 @@ void Lumivor::HiResTimer14_Timer() {
 
     // 13. A locked desk holds the bank faders and the A and B masters.
     const bool locked = BusyLock == 1 || (ChaseState == 1 && FadeTime > 0);
-    // Read when used: the fader writes below raise handlers.
-    const auto crossfaderReady = [this, single, two] { return single || (two && XfadeTime > 0); };
+    const auto crossfaderReady = [&] { return single() || (two() && XfadeTime > 0); };
     if (!locked) {
         if (XfadeTime == 0) {
-            if (two) {
+            if (two()) {
                 Transfer->hide();
                 TransferNew->show();
             }
@@ -201,18 +206,18 @@ void Lumivor::HiResTimer14_Timer() {
         FaderLock = 1;
         put(MasterA, 255 - MasterALevel);
         put(MasterB, 255 - MasterBLevel);
-        if (two) {
+        if (two()) {
             Transfer->show();
             TransferNew->hide();
         }
         if (XfadeTime > 0) paint(Label2[46], LegendReady);
         for (int i = 1; i <= 16; ++i) {
-            const std::int64_t a = offset + i;
-            if (single && AssignSub != 1) {
-                const std::int64_t b = offset + 16 + i;
+            const std::int64_t a = ChannelOffset + i;
+            if (single() && AssignSub != 1) {
+                const std::int64_t b = ChannelOffset + 16 + i;
                 if (isChannel(b)) put(BancoB[i], 255 - PresetA[b]);
                 if (isChannel(a)) put(BancoA[i], 255 - PresetA[a]);
-            } else if (two && isChannel(a)) {
+            } else if (two() && isChannel(a)) {
                 put(BancoB[i], 255 - PresetB[a]);
                 put(BancoA[i], 255 - PresetA[a]);
             }

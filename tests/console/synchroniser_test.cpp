@@ -6,6 +6,7 @@
 
 #include "fader/scroller.h"
 #include "platform/joystick_sim.h"
+#include "tests/support/atyield.h"
 
 #include <QEvent>
 
@@ -445,3 +446,101 @@ TEST_F(Synchroniser, APositionOutsideAFadersRangeIsSkippedAndTheTickGoesOn) {
 }
 
 } // namespace
+
+// ---- Input at the yields of the tick ----------------------------------------------------------
+// Parking the fader of a channel that a key drives runs the bank handler, which
+// yields: the operator's input runs there, in the middle of the tick.
+
+struct SynchroniserYields : Synchroniser {
+    // Channel 5 switched on by its key, so the tick's first write yields.
+    void channelOn() {
+        w.OnOffBtn_Click();
+        w.AllLight_Click(5);
+        w.OnOffBtn_Click();
+        ASSERT_EQ(w.ChannelState[5], ChannelOn);
+    }
+    // Submaster 3 of page 1 recalled (its fader and the submaster master at full).
+    void recall() {
+        w.ShowMemory[3][40] = 200;
+        w.SubMCmd_Click(3);
+        ASSERT_EQ(w.ActiveSubM, 3);
+    }
+};
+
+TEST_F(SynchroniserYields, TheSubmasterGoneAtTheFirstYieldIsNotReadLater) {
+    struct Case {
+        const char* what;
+        void (*select)(SynchroniserYields&); // makes a submaster current
+        void (*input)(Lumivor&);             // which leaves none current
+    };
+    const Case cases[] = {
+        {"its key releases it", [](SynchroniserYields& t) { t.recall(); },
+         [](Lumivor& l) { l.SubMCmd_Click(3); }},
+        {"the single-preset key", [](SynchroniserYields& t) { t.recall(); },
+         [](Lumivor& l) { l.SinglePreset_Click(); }},
+        {"a submaster flash ends",
+         [](SynchroniserYields& t) {
+             t.w.SubFlash_Click();
+             t.w.SubMCmd_MouseDown(7, PictureKey::LeftButton, 0, 0, 0);
+             ASSERT_EQ(t.w.ActiveSubM, 7);
+         },
+         [](Lumivor& l) { l.SubMCmd_MouseUp(7, PictureKey::LeftButton, 0, 0, 0); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        w.InitDesk();
+        channelOn();
+        k.select(*this);
+        AtYield input(sim, [&] { k.input(w); });
+        tick();
+        EXPECT_TRUE(input.delivered());
+        EXPECT_EQ(w.ActiveSubM, 0);
+        EXPECT_EQ(w.MasterB->Value(), 255 - w.MasterBLevel) << "the tick went on to its end";
+    }
+}
+
+TEST_F(SynchroniserYields, AGroupSwitchAtAYieldLeavesTheNewGroupsPresetsAlone) {
+    // Channels 5 and 9 on in group 1; channel 41, under fader 9 in group 2, has a preset level.
+    channelOn();
+    w.OnOffBtn_Click();
+    w.AllLight_Click(9);
+    w.OnOffBtn_Click();
+    w.PageChoise_Click(2);
+    w.BancoA[9]->letValue(155);
+    ASSERT_EQ(w.PresetA[41], 100);
+    ASSERT_EQ(w.OutputLevels[41], 100);
+    w.PageChoise_Click(1);
+
+    AtYield group(sim, [&] { w.PageChoise_Click(2); });
+    tick();
+    EXPECT_TRUE(group.delivered());
+    EXPECT_EQ(w.ChannelOffset, 32);
+    EXPECT_EQ(w.PresetA[41], 100);
+    EXPECT_EQ(w.OutputLevels[41], 100);
+    EXPECT_EQ(w.BancoA[9]->Value(), 155);
+}
+
+TEST_F(Synchroniser, ChasesFreezeTheSubmasterFadersByTheirFadeTime) {
+    struct Case {
+        int fadeTime, xfadeTime;
+        bool frozen;
+    };
+    for (const Case& k : {Case{2, 0, true}, Case{0, 5, false}}) {
+        SCOPED_TRACE(k.fadeTime);
+        w.InitDesk();
+        w.SubM[3]->letValue(100); // accepted before the chase
+        w.ChaseState = 1;
+        w.FadeTime = k.fadeTime;
+        w.XfadeTime = k.xfadeTime;
+        w.SubM[3]->letValue(30);
+        w.Label2[43]->setCaption(QStringLiteral("X"));
+        tick();
+        EXPECT_EQ(w.SubM[3]->Value(), k.frozen ? 100 : 30);
+        EXPECT_EQ(w.SubPositions[3], k.frozen ? 100 : 30);
+        EXPECT_EQ(w.SubLevels[3], k.frozen ? 155 : 225);
+        if (!k.frozen) {
+            EXPECT_EQ(tag(), "X") << "a free fader is not re-applied at every tick";
+        }
+        w.ChaseState = 0;
+    }
+}
