@@ -80,6 +80,9 @@ void resetDesk(Lumivor& w, bool newShow) {
     // A fade, recall or chase loop that is waiting right now leaves at its next pass,
     // without its end steps, instead of waiting for counters this reset sets back.
     platform::abortToken().raise();
+    // The reset finishes as one: input that arrives while its fader writes yield
+    // waits, and then acts on the reset desk.
+    const platform::InputHold hold;
 
     w.SubFlashSavedPage = 1;
     w.SubFlashSavedSub = 0;

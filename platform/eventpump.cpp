@@ -18,13 +18,19 @@ namespace {
 class QtEventPump final : public EventPump {
 public:
     void yield() override {
-        if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (QCoreApplication::instance()) QCoreApplication::processEvents(flags());
     }
     // Blocks until something arrives (a timer tick, input), so a loop that
     // waits for a counter does not keep a core busy.
     void waitForEvent() override {
         if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents(flags() | QEventLoop::WaitForMoreEvents);
+    }
+
+private:
+    // Held input stays queued; Qt delivers it at the next yield without the hold.
+    QEventLoop::ProcessEventsFlags flags() const {
+        return inputHeld() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
     }
 };
 
@@ -33,6 +39,14 @@ public:
 EventPump& productionEventPump() {
     static QtEventPump pump;
     return pump;
+}
+
+InputHold::InputHold() : pump_(&services().pump()) {
+    pump_->holdInput();
+}
+
+InputHold::~InputHold() {
+    pump_->releaseInput();
 }
 
 AbortToken& abortToken() {
@@ -92,7 +106,7 @@ LoopRun::~LoopRun() {
 }
 
 void SimulatedEventPump::deliverInput() {
-    if (!input_) return;
+    if (!input_ || inputHeld()) return;
     // A copy: the hook may replace itself.
     const std::function<void()> hook = input_;
     hook();

@@ -22,6 +22,29 @@ public:
     // arrives. The simulated form moves the virtual clock to the next timer
     // tick and throws std::runtime_error when no timer will ever fire.
     virtual void waitForEvent() = 0;
+
+    // While input is held (see InputHold), yields run timers and everything
+    // else but leave the operator's input waiting in the queue.
+    void holdInput() { ++inputHolds_; }
+    void releaseInput() { --inputHolds_; }
+    bool inputHeld() const { return inputHolds_ > 0; }
+
+private:
+    int inputHolds_ = 0;
+};
+
+// Taken by a step list that must finish as one although its steps yield (a
+// fader write whose handler yields): the operator's input waits until the
+// list has finished and then acts on the state the list left.
+class InputHold {
+public:
+    InputHold();
+    ~InputHold();
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+
+private:
+    EventPump* pump_;
 };
 
 // The production pump: QCoreApplication::processEvents.

@@ -37,7 +37,8 @@ public:
     int yields() const { return yields_; }
     // Runs at every yield and wait, before the clock moves: where operator
     // input that is waiting in the message loop would be handled. A test
-    // delivers its input here, inside the handler that yields.
+    // delivers its input here, inside the handler that yields. Not while input
+    // is held (InputHold): the input then waits for a later yield.
     void setInputHook(std::function<void()> hook) { input_ = std::move(hook); }
 
 private:

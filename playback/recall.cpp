@@ -118,8 +118,10 @@ void Lumivor::SubMCmd_Click(std::int16_t Index) {
         FadeInSub();
         if (abort.raised()) return;
         if (AssignSub == 1 && SinglePresetMode == 1) {
-            // Link stayed on for a submaster at full: hand it to the new one.
+            // Link stayed on for a submaster at full: hand it to the new one. Link is
+            // off until the key's own switch-on path (if it may) puts it on again.
             AssignSub = 0;
+            LinkActive = 0;
             SottoMast_Click();
         }
         if (validSubmaster(ActiveSubM) && validPage(ActivePage)) {
@@ -264,8 +266,9 @@ void Lumivor::ReleaseSub() {
     const std::int32_t row = storedRow(*this);
 
     if (AssignSub == 1) {
-        // Releasing the linked submaster ends link mode.
+        // Releasing the linked submaster ends link mode, and with it the hold on its channels.
         AssignSub = 0;
+        LinkActive = 0;
         SottoMast->setPicture(LampOff);
         for (int k = 1; k <= 32; ++k) {
             const std::int32_t c = ChannelOffset + k;

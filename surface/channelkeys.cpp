@@ -43,9 +43,9 @@ void Lumivor::AllLight_Click(std::int16_t Index) {
     if (FaderLock == 1 || ChaseState > 0 || BusyLock == 1) return;
     if (Index < 1 || Index > 32) return;
 
-    // Flags are read just before each call: a call may switch a mode.
+    // Flags are read just before each call: a call may switch a mode. In link
+    // mode the click changes nothing: the link key links and frees the channels.
     if (SinglePresetMode == 1) {
-        if (AssignSub == 1) KeySubAssign(Index);
         if (AssignOnOff == 1) KeyOnOffWide(Index);
         if (AssignPan == 1) KeyPanWide(Index);
         if (AssignTilt == 1) KeyTiltWide(Index);

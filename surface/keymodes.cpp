@@ -8,6 +8,7 @@
 #include "console/lumivor.h"
 #include "console/picturekey.h"
 #include "fader/scroller.h"
+#include "platform/eventpump.h"
 
 namespace {
 
@@ -69,6 +70,9 @@ void Lumivor::SottoMast_Click() {
     if (modeKeysRefuse(*this) || SinglePresetMode != 1) return;
     if (ActiveSubM < 1 || ActiveSubM > SubmasterCount) return;
     if (RegMaster->Value() != 0 || SubM[ActiveSubM]->Value() != 0) return;
+    // Switching link on or off finishes as one: its fader writes yield, and a second
+    // link click or a channel key arriving there waits until link mode stands.
+    const platform::InputHold hold;
 
     if (AssignOnOff == 1) OnOffBtn_Click();
     if (AssignSolo == 1) Solo_Click();

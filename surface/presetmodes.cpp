@@ -4,6 +4,7 @@
 #include "console/lumivor.h"
 #include "console/picturekey.h"
 #include "fader/scroller.h"
+#include "platform/eventpump.h"
 #include "platform/hirestimer.h"
 #include "playback/chaseinterval.h"
 #include "surface/crossfade.h"
@@ -35,6 +36,8 @@ void Lumivor::SinglePreset_Click() {
 
 void Lumivor::EnterSinglePreset() {
     if (BusyLock == 1 || ChaseState == 1 || ProgramMode == 1 || (BankALevel > 0 && BankALevel < 255)) return;
+    // The switch finishes as one: input that arrives while its fader writes yield waits.
+    const platform::InputHold hold;
 
     showMenu(File, true);
     showMenu(Edita, true);
@@ -133,6 +136,9 @@ void Lumivor::LeaveSinglePreset() {
     if (ChaseState == 1) return;
     // A submaster that is on is released first, with the fade time in force.
     if (ActiveSubM > 0) SubMCmd_Click(ActiveSubM);
+    // From here the switch finishes as one: its bank fader writes yield, and input
+    // arriving there (a submaster key, a channel key) waits until two-preset mode stands.
+    const platform::InputHold hold;
     Label1->setCaption(QString());
     Label6->setCaption(QString());
     showMenu(File, false);

@@ -148,6 +148,24 @@ TEST_F(ChannelKeys, NoModeOrSoloClickChangesNoChannel) {
     }
 }
 
+TEST_F(ChannelKeys, InLinkModeAClickChangesNothing) {
+    // Also while link does not hold its channels (as while it is being switched on).
+    for (int linkActive : {1, 0}) {
+        singlePreset();
+        w.ActiveSubM = 1;
+        w.AssignSub = 1;
+        w.LinkActive = static_cast<std::int16_t>(linkActive);
+        w.ChannelState[7] = ChannelLinked;
+        w.OutputLevels[7] = 150;
+        w.AllLight[7]->setPicture(ChannelKeySub);
+        click(7);
+        EXPECT_EQ(w.ChannelState[7], ChannelLinked) << linkActive;
+        EXPECT_EQ(face(7), ChannelKeySub) << linkActive;
+        EXPECT_EQ(w.OutputLevels[7], 150) << linkActive;
+    }
+}
+
+// What programming mode uses to give the linked channels back.
 TEST_F(ChannelKeys, GivingALinkedChannelBackKeepsItsOutput) {
     singlePreset();
     w.ActiveSubM = 1;
@@ -159,7 +177,7 @@ TEST_F(ChannelKeys, GivingALinkedChannelBackKeepsItsOutput) {
     w.OutputLevels[8] = 60;
     w.PresetA[8] = 100;
 
-    click(7);
+    w.KeySubAssign(7);
     EXPECT_EQ(w.ChannelState[7], ChannelFree);
     EXPECT_EQ(face(7), ChannelKeyOff);
     EXPECT_EQ(number(7), Grey);

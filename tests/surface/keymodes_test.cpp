@@ -3,6 +3,8 @@
 
 #include "keys.h"
 
+#include "tests/support/atyield.h"
+
 #include <string>
 
 namespace {
@@ -188,6 +190,49 @@ TEST_F(KeyModes, ANewModeGoesOnBesideALinkThatRefusesToGoOff) {
     EXPECT_EQ(w.ChannelState[3], ChannelOn);
     click(4);
     EXPECT_EQ(w.ChannelState[4], ChannelLinked);
+}
+
+// Switching link on and off writes the bank faders, whose handler yields: a
+// key that arrives there waits until the switch has finished.
+TEST_F(KeyModes, InputAtTheYieldsOfTheLinkSwitchWaitsForIt) {
+    struct Case {
+        const char* what;
+        void (Lumivor::*click)();
+        bool soloAfter;
+    };
+    for (const Case& k : {Case{"a second link click", &Lumivor::SottoMast_Click, false},
+                          Case{"the solo key", &Lumivor::Solo_Click, true}}) {
+        SCOPED_TRACE(k.what);
+        submasterSelected(1);
+        const int yields = sim.pump().yields();
+        AtYield input(sim, [&] { (w.*k.click)(); });
+        w.SottoMast_Click();
+        EXPECT_GT(sim.pump().yields(), yields) << "the switch yields";
+        EXPECT_FALSE(input.delivered());
+        EXPECT_EQ(w.AssignSub, 1);
+        EXPECT_EQ(w.LinkActive, 1);
+        EXPECT_EQ(w.ChannelState[5], ChannelLinked);
+
+        sim.pump().yield(); // the message loop, after the handler
+        EXPECT_TRUE(input.delivered());
+        EXPECT_EQ(w.AssignSub, 0);
+        EXPECT_EQ(w.LinkActive, 0);
+        EXPECT_EQ(w.AssignSolo, k.soloAfter ? 1 : 0);
+        EXPECT_EQ(w.ChannelState[5], ChannelFree);
+        if (k.soloAfter) w.Solo_Click();
+    }
+}
+
+TEST_F(KeyModes, ReleasingTheLinkedSubmasterEndsLinkMode) {
+    submasterSelected(1);
+    w.SubOn[1] = 1;
+    w.SottoMast_Click();
+    ASSERT_EQ(w.LinkActive, 1);
+    w.SubMCmd_Click(1);
+    EXPECT_EQ(w.ActiveSubM, 0);
+    EXPECT_EQ(w.AssignSub, 0);
+    EXPECT_EQ(w.LinkActive, 0);
+    EXPECT_EQ(w.ChannelState[5], ChannelFree);
 }
 
 } // namespace
