@@ -8,6 +8,7 @@
 #include "console/legend.h"
 #include "console/lumivor.h"
 #include "fader/scroller.h"
+#include "surface/fadelock.h"
 
 #include <QColor>
 
@@ -144,9 +145,7 @@ void Lumivor::HiResTimer14_Timer() {
     if (ChaseState == 0) put(Rate, CurrentChaseRate);
 
     // 9. The grand master holds its level during a timed fade and in blackout.
-    const bool fadeLocked =
-        ((SubFadeRunning == 1 || ChaseState == 1) && FadeTime >= 1) || (XfadeRunning == 1 && XfadeTime >= 1);
-    if (fadeLocked) {
+    if (TimedFadeRunning(*this)) {
         put(Master, 255 - MasterHold);
         paint(Label2[5], LegendLocked);
         paint(Label2[27], LegendLocked);

@@ -115,8 +115,10 @@ TEST_F(Synchroniser, GrandMasterSpringsBackDuringATimedFadeOrBlackout) {
         {"chase with a fade time", [](Lumivor& l) { l.ChaseState = 1, l.FadeTime = 1; }, true, Red, Red},
         {"timed A/B fade", [](Lumivor& l) { l.XfadeRunning = 1, l.XfadeTime = 2; }, true, Red, Red},
         {"blackout", [](Lumivor& l) { l.Blackout = 1; }, true, Red, Orange},
-        {"submaster cut", [](Lumivor& l) { l.SubFadeRunning = 1; }, false, Grey, Grey},
-        {"A/B cut", [](Lumivor& l) { l.XfadeRunning = 1; }, false, Grey, Grey},
+        // Only a fade loop yields while a transition runs: its time set to 0 there
+        // changes its pace, and it still holds the desk.
+        {"submaster fade whose time went to 0", [](Lumivor& l) { l.SubFadeRunning = 1; }, true, Red, Red},
+        {"A/B fade whose time went to 0", [](Lumivor& l) { l.XfadeRunning = 1; }, true, Red, Red},
         {"free desk", [](Lumivor&) {}, false, Grey, Grey},
     };
     for (const Case& k : cases) {

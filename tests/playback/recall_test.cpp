@@ -422,4 +422,46 @@ TEST_F(Recall, ConsoleResetDuringATimedRecallEndsIt) {
     EXPECT_FALSE(w.HiResTimer1->isEnabled());
 }
 
+// The fade-time fader stays live during a timed recall: the operator may bring
+// it to 0 at any yield of the fade loop. That changes the pace only; the
+// rising channel keeps rising, and what the recall put on each side stays.
+TEST_F(Recall, FadeTimeZeroDuringATimedRecallOnlyHastensIt) {
+    struct Case {
+        const char* what;
+        void (*more)(Lumivor&); // what else the operator does then
+    };
+    const Case cases[] = {
+        {"the time alone", [](Lumivor&) {}},
+        {"and the submaster fader", [](Lumivor& l) { l.SubM[1]->letValue(100); }},
+        {"and blackout", [](Lumivor& l) { l.BlOutBtn_MouseDown(PictureKey::LeftButton, 0, 0, 0); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        w.InitDesk();
+        w.Master->letValue(0);
+        w.RegMaster->letValue(0);
+        w.SubM[1]->letValue(0);
+        store(1, 1, {{1, 200}});
+        w.Tempor->letValue(2);
+        int yields = 0, lowest = 255, changedAt = -1;
+        sim.pump().setInputHook([&] {
+            ++yields;
+            if (yields == 60) {
+                changedAt = out(1);
+                w.Tempor->letValue(0);
+                k.more(w);
+            }
+            if (changedAt >= 0) lowest = std::min(lowest, out(1));
+        });
+        click(1);
+        sim.pump().setInputHook({});
+        ASSERT_GT(changedAt, 0);
+        EXPECT_GE(lowest, changedAt) << "the rising channel never dropped";
+        EXPECT_EQ(out(1), 200);
+        EXPECT_EQ(w.FadeTime, 0);
+        EXPECT_EQ(w.Blackout, 0);
+        expectIdle("after the hastened recall");
+    }
+}
+
 } // namespace

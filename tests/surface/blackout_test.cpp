@@ -76,6 +76,10 @@ TEST_F(Blackout, RefusedWhileATimedFadeRuns) {
         {"timed A/B fade", [](Lumivor& l) { l.XfadeRunning = 1, l.XfadeTime = 3; }},
         {"submaster fade", [](Lumivor& l) { l.SubFadeRunning = 1, l.FadeTime = 5; }},
         {"chase with a fade time", [](Lumivor& l) { l.ChaseState = 1, l.FadeTime = 1; }},
+        // Only the fade loop yields while a transition runs: a time set to 0 there
+        // changes its pace, and the fade still holds.
+        {"submaster fade whose time went to 0", [](Lumivor& l) { l.SubFadeRunning = 1; }},
+        {"A/B fade whose time went to 0", [](Lumivor& l) { l.XfadeRunning = 1; }},
     };
     for (std::int32_t blackout : {0, 1}) {
         for (const Case& k : cases) {
@@ -99,9 +103,8 @@ TEST_F(Blackout, RefusedWhileATimedFadeRuns) {
         }
     }
 
-    // Untimed fades and chases do not hold it.
+    // A chase without a fade time does not hold it.
     twoPresetAt200();
-    w.XfadeRunning = 1;
     w.ChaseState = 1;
     press();
     EXPECT_EQ(w.Blackout, 1);
