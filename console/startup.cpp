@@ -257,6 +257,7 @@ void resetDesk(Lumivor& w, bool newShow) {
         w.OutputLevels[c] = 0;
         if (!newShow) w.DMXValue[c]->setBackColor(Qt::black);
     }
+    w.HeldFlashes.fill(HeldFlash{}); // a key held now releases onto the reset desk
 
     for (int i = 1; i <= 16; ++i) {
         paint(w.EtichA[i], LegendOff);

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -84,6 +85,15 @@ struct JoyRecord {
 
 template <typename T, int Last> using Array1 = std::array<T, Last + 1>; // bounds 0..Last
 
+// The flash of one held channel key, as its press made it: the channel it put
+// at the flash level, whether it soloed, and every channel whose output it
+// took over (saved in FlashSave unless another held flash had saved it first).
+struct HeldFlash {
+    std::int16_t channel = 0; // 0: no flash of this key is held
+    bool solo = false;
+    std::bitset<ChannelCount + 1> covered;
+};
+
 struct ConsoleState {
     // Public variables: the secondary windows read and write these through the main window.
     bool deviceInitialized = false;
@@ -116,6 +126,7 @@ struct ConsoleState {
     Array1<std::int32_t, ChannelCount> EditBuffer{};
     Array1<std::int32_t, ChannelCount> EditBufferB{};
     Array1<std::int16_t, ChannelCount> FlashSave{};
+    Array1<HeldFlash, 32> HeldFlashes{}; // by channel key; forgotten wherever FlashSave is cleared
     Array1<std::uint8_t, ChannelCount> ChannelState{};
     Array1<std::int32_t, SubmasterCount> SubLevels{};
     Array1<std::int16_t, SubmasterCount> SubOn{};

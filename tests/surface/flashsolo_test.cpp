@@ -3,6 +3,8 @@
 
 #include "keys.h"
 
+#include "tests/support/atyield.h"
+
 namespace {
 
 using FlashSolo = KeyDesk;
@@ -130,6 +132,83 @@ TEST_F(FlashSolo, RefusedPressesAndReleasesChangeNothing) {
         w.ChaseState = 0;
         w.ChannelState[3] = ChannelFree;
     }
+}
+
+// Whatever changes while a key is held, its release gives back exactly what its
+// press took: the channels it saved, as it saved them.
+TEST_F(FlashSolo, AReleaseUndoesWhatItsOwnPressDid) {
+    struct Case {
+        const char* what;
+        bool soloAtPress;
+        void (*whileHeld)(Lumivor&);
+    };
+    const Case cases[] = {
+        {"solo came on", false, [](Lumivor& l) { l.Solo_Click(); }},
+        {"solo went off", true, [](Lumivor& l) { l.Solo_Click(); }},
+        {"on/off mode came on", false, [](Lumivor& l) { l.OnOffBtn_Click(); }},
+        {"on/off mode came on in solo", true, [](Lumivor& l) { l.OnOffBtn_Click(); }},
+        {"another group shown", true, [](Lumivor& l) { l.PageChoise_Click(2); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        singlePreset();
+        w.FlashLevel = 255;
+        w.BancoA[5]->letValue(215);
+        w.BancoA[2]->letValue(205);
+        ASSERT_EQ(w.OutputLevels[5], 40);
+        ASSERT_EQ(w.OutputLevels[2], 50);
+        if (k.soloAtPress) w.Solo_Click();
+        press(5);
+        ASSERT_EQ(w.OutputLevels[5], 255);
+        k.whileHeld(w);
+        release(5);
+        EXPECT_EQ(w.OutputLevels[5], 40);
+        EXPECT_EQ(w.OutputLevels[2], 50);
+        EXPECT_EQ(w.FlashSave[5], 0);
+        EXPECT_EQ(w.FlashSave[2], 0);
+        if (w.ChannelOffset == 0) {
+            EXPECT_EQ(face(5), ChannelKeyOff);
+        }
+        w.AssignSolo = w.AssignOnOff = 0;
+    }
+}
+
+TEST_F(FlashSolo, AReleaseDuringATimedRecallIsNotRefused) {
+    w.Form_Load();
+    w.FlashLevel = 255;
+    w.BancoA[5]->letValue(215);
+    w.ShowMemory[1][9] = 200;
+    w.Tempor->letValue(1);
+    press(5);
+    AtYield releaseKey(
+        sim, [&] { release(5); }, 20);
+    w.SubMCmd_Click(1); // the recall fades over a second; the key comes up meanwhile
+    EXPECT_TRUE(releaseKey.delivered());
+    EXPECT_EQ(w.OutputLevels[5], 40);
+    EXPECT_EQ(w.OutputLevels[9], 200);
+    EXPECT_EQ(face(5), ChannelKeyOff);
+}
+
+TEST_F(FlashSolo, TwoHeldSoloKeysGiveEverythingBackWhicheverComesUpFirst) {
+    singlePreset();
+    w.Solo_Click();
+    w.FlashLevel = 255;
+    w.BancoA[1]->letValue(155);
+    w.BancoA[2]->letValue(205);
+    w.BancoA[3]->letValue(225);
+    press(1);
+    press(2);
+    EXPECT_EQ(w.OutputLevels[1], 255);
+    EXPECT_EQ(w.OutputLevels[2], 255);
+    EXPECT_EQ(w.OutputLevels[3], 0);
+    release(1);
+    EXPECT_EQ(w.OutputLevels[1], 0) << "still soloed away by the other key";
+    EXPECT_EQ(w.OutputLevels[2], 255);
+    EXPECT_EQ(w.OutputLevels[3], 0);
+    release(2);
+    EXPECT_EQ(w.OutputLevels[1], 100);
+    EXPECT_EQ(w.OutputLevels[2], 50);
+    EXPECT_EQ(w.OutputLevels[3], 30);
 }
 
 } // namespace
