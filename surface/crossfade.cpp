@@ -107,16 +107,20 @@ void Lumivor::FadeAB() {
     HiResTimer3->setEnabled(true);
 
     // Recompute continuously and wait for the next event between passes; the step
-    // timer counts the ticks. A console reset or the end of the program leaves at once.
+    // timer counts the ticks. A console reset, New Show or the end of the program
+    // leaves at once, stopping the fade's timers (New Show leaves timers as they are).
     const platform::AbortWatch abort;
+    const auto stopTimers = [this] {
+        HiResTimer11->setEnabled(false);
+        HiResTimer3->setEnabled(false);
+    };
     while (XfadeStep < 256) {
         remixAll(*this);
         platform::waitForEvent();
-        if (abort.raised()) return;
+        if (abort.raised()) return stopTimers();
     }
 
-    HiResTimer11->setEnabled(false);
-    HiResTimer3->setEnabled(false);
+    stopTimers();
     XfadePosition = XfadePosition == 255 ? 0 : 255;
     XfadeRunning = 0;
     BusyLock = 0;

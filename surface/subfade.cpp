@@ -48,17 +48,21 @@ void Lumivor::FadeSub() {
     MemoryFadeB = SubFadeTo;
 
     // Recompute, then wait for the next event; the step timer counts the ticks.
-    // A console reset or the end of the program leaves at once.
+    // A console reset, New Show or the end of the program leaves at once; the
+    // fade's timers stop with it (New Show leaves the timers as they are).
     const platform::AbortWatch abort;
+    const auto stopTimers = [this] {
+        HiResTimer1->setEnabled(false);
+        HiResTimer3->setEnabled(false);
+    };
     while (SubFadeStep < 256) {
         mixFreeChannels(*this, false); // MixMemory itself skips all but free channels
         platform::waitForEvent();
-        if (abort.raised()) return;
+        if (abort.raised()) return stopTimers();
     }
 
     SubFadeFrom = SubFadeTo = 255 - LiveMemory;
-    HiResTimer1->setEnabled(false);
-    HiResTimer3->setEnabled(false);
+    stopTimers();
 }
 
 void Lumivor::HiResTimer1_Timer() {

@@ -6,6 +6,7 @@
 #include "recall_desk.h"
 
 #include "platform/messagebox.h"
+#include "tests/support/atyield.h"
 
 #include <QObject>
 
@@ -420,6 +421,24 @@ TEST_F(Recall, ConsoleResetDuringATimedRecallEndsIt) {
     EXPECT_EQ(w.FadeTime, 0);
     EXPECT_TRUE(recallRowIsEmpty());
     EXPECT_FALSE(w.HiResTimer1->isEnabled());
+}
+
+TEST_F(Recall, NewShowDuringATimedRecallStopsItsTimers) {
+    store(1, 1, {{1, 255}});
+    w.Tempor->letValue(10);
+    AtYield newShow(
+        sim,
+        [&] {
+            sim.messageBoxes().enqueueAnswer(platform::MsgResult::Yes);
+            w.Resetta_Click();
+        },
+        100);
+    click(1);
+    EXPECT_TRUE(newShow.delivered());
+    EXPECT_EQ(w.BusyLock, 0);
+    EXPECT_EQ(w.SubFadeRunning, 0);
+    EXPECT_FALSE(w.HiResTimer1->isEnabled());
+    EXPECT_FALSE(w.HiResTimer3->isEnabled());
 }
 
 // The fade-time fader stays live during a timed recall: the operator may bring
