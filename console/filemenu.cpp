@@ -61,7 +61,7 @@ template <typename Steps> void reportingFailures(Steps steps) {
 // After the stored submasters are erased with one selected: nothing of them stays on stage or in
 // the edit buffer, and the bank faders go down without their handlers.
 void Lumivor::ClearStageAfterErase() {
-    HeldFlashes.fill(HeldFlash{});
+    ForgetFlashLevels();
     for (int c = 1; c <= ChannelCount; ++c) {
         EditBuffer[c] = 255;
         PresetA[c] = 0;

@@ -252,12 +252,15 @@ void resetDesk(Lumivor& w, bool newShow) {
         w.PresetA[c] = 0;
         w.PresetB[c] = 0;
         w.PresetMix[c] = 0;
+        // Nothing of the submaster side survives the reset either.
+        w.MemoryA[c] = 0;
+        w.MemoryB[c] = 0;
         w.FlashSave[c] = 0;
         w.ChannelState[c] = ChannelFree;
         w.OutputLevels[c] = 0;
         if (!newShow) w.DMXValue[c]->setBackColor(Qt::black);
     }
-    w.HeldFlashes.fill(HeldFlash{}); // a key held now releases onto the reset desk
+    w.ForgetFlashLevels();
 
     for (int i = 1; i <= 16; ++i) {
         paint(w.EtichA[i], LegendOff);

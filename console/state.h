@@ -126,7 +126,15 @@ struct ConsoleState {
     Array1<std::int32_t, ChannelCount> EditBuffer{};
     Array1<std::int32_t, ChannelCount> EditBufferB{};
     Array1<std::int16_t, ChannelCount> FlashSave{};
-    Array1<HeldFlash, 32> HeldFlashes{}; // by channel key; forgotten wherever FlashSave is cleared
+    Array1<HeldFlash, 32> HeldFlashes{}; // by channel key
+
+    // Wherever FlashSave is cleared (a reset, leaving single-preset mode, the
+    // erase), the release of a key held meanwhile puts nothing back; it still
+    // repaints its key.
+    void ForgetFlashLevels() {
+        for (HeldFlash& f : HeldFlashes)
+            f.covered.reset();
+    }
     Array1<std::uint8_t, ChannelCount> ChannelState{};
     Array1<std::int32_t, SubmasterCount> SubLevels{};
     Array1<std::int16_t, SubmasterCount> SubOn{};
@@ -254,6 +262,11 @@ struct ConsoleState {
     std::int16_t SubCapture = 0;
     std::int16_t RegCapture = 0;
     std::int16_t MasterBCapture = 0;
+    // The synchroniser's next tick holds the faders once more, for a move refused
+    // in the last moments of a lock: set by its ticks on a locked desk and by the
+    // end of every timed fade (which may run inside its own tick, where none of
+    // its ticks come).
+    std::uint8_t HoldFadersOnce = 0;
     std::int16_t BlinkProgram = 0;
     std::int16_t BlinkSolo = 0;
     std::int16_t BlinkLink = 0;

@@ -40,6 +40,8 @@ bool drivenByKey(std::uint8_t state) {
 // yields: any input may run there, so every step reads the state as it stands
 // when the step runs, never a copy taken earlier in the tick.
 void Lumivor::HiResTimer14_Timer() {
+    const bool afterLock = HoldFadersOnce == 1;
+    HoldFadersOnce = 0;
     const auto single = [this] { return SinglePresetMode == 1; };
     const auto two = [this] { return SinglePresetMode == 0; };
     // The current submaster's fader, or none.
@@ -159,11 +161,17 @@ void Lumivor::HiResTimer14_Timer() {
     }
 
     // 10. Submaster faders hold their accepted positions while the desk is busy
-    // and while a chase steps with a fade time (chases fade with FadeTime).
+    // and while a chase steps with a fade time (chases fade with FadeTime). A move
+    // refused just before the lock ended is put back at the first tick after it.
     if (BusyLock == 1 || (ChaseState == 1 && FadeTime >= 1)) {
         for (int i = 1; i <= SubmasterCount; ++i)
             put(SubM[i], SubPositions[i]);
         put(RegMaster, SubPositions[SubmasterCount + 1]);
+    } else if (afterLock && ChaseState == 0 && single()) {
+        for (int i = 1; i <= SubmasterCount; ++i)
+            if (SubM[i]->Value() != SubPositions[i]) put(SubM[i], SubPositions[i]);
+        if (RegMaster->Value() != SubPositions[SubmasterCount + 1])
+            put(RegMaster, SubPositions[SubmasterCount + 1]);
     }
 
     // 11. Both crossfaders follow the crossfade position; the manual one silently.
@@ -188,9 +196,31 @@ void Lumivor::HiResTimer14_Timer() {
         paint(Label2[3], LegendOff);
     }
 
-    // 13. A locked desk holds the bank faders and the A and B masters.
+    // 13. A locked desk holds the bank faders and the A and B masters; so does the
+    // first tick after the lock, for a move refused in its last moments.
     const bool locked = BusyLock == 1 || (ChaseState == 1 && FadeTime > 0);
     const auto crossfaderReady = [&] { return single() || (two() && XfadeTime > 0); };
+    // Once unlocked, the faders of driven channels stay parked (step 1).
+    const auto holdFaders = [&] {
+        const auto show = [&](Scroller* fader, std::int64_t c,
+                              const Array1<std::int16_t, ChannelCount>& preset) {
+            if (isChannel(c) && (locked || !drivenByKey(ChannelState[c]))) put(fader, 255 - preset[c]);
+        };
+        FaderLock = 1;
+        put(MasterA, 255 - MasterALevel);
+        put(MasterB, 255 - MasterBLevel);
+        for (int i = 1; i <= 16; ++i) {
+            const std::int64_t a = ChannelOffset + i;
+            if (single() && AssignSub != 1) {
+                show(BancoB[i], ChannelOffset + 16 + i, PresetA);
+                show(BancoA[i], a, PresetA);
+            } else if (two()) {
+                show(BancoB[i], a, PresetB);
+                show(BancoA[i], a, PresetA);
+            }
+        }
+        FaderLock = 0;
+    };
     if (!locked) {
         if (XfadeTime == 0) {
             if (two()) {
@@ -201,28 +231,16 @@ void Lumivor::HiResTimer14_Timer() {
             // repaint the legend (and the desk behind it) on every idle tick.
             if (!crossfaderReady()) paint(Label2[46], LegendOff);
         }
+        if (afterLock) holdFaders();
     } else {
-        FaderLock = 1;
-        put(MasterA, 255 - MasterALevel);
-        put(MasterB, 255 - MasterBLevel);
         if (two()) {
             Transfer->show();
             TransferNew->hide();
         }
         if (XfadeTime > 0) paint(Label2[46], LegendReady);
-        for (int i = 1; i <= 16; ++i) {
-            const std::int64_t a = ChannelOffset + i;
-            if (single() && AssignSub != 1) {
-                const std::int64_t b = ChannelOffset + 16 + i;
-                if (isChannel(b)) put(BancoB[i], 255 - PresetA[b]);
-                if (isChannel(a)) put(BancoA[i], 255 - PresetA[a]);
-            } else if (two() && isChannel(a)) {
-                put(BancoB[i], 255 - PresetB[a]);
-                put(BancoA[i], 255 - PresetA[a]);
-            }
-        }
-        FaderLock = 0;
+        holdFaders();
     }
+    if (locked) HoldFadersOnce = 1;
 
     // 14.
     if (crossfaderReady()) paint(Label2[46], LegendReady);

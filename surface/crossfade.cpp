@@ -110,17 +110,20 @@ void Lumivor::FadeAB() {
     // timer counts the ticks. A console reset, New Show or the end of the program
     // leaves at once, stopping the fade's timers (New Show leaves timers as they are).
     const platform::AbortWatch abort;
-    const auto stopTimers = [this] {
+    // Its timers stop, and the synchroniser holds the faders once more for a
+    // move refused in its last moments.
+    const auto end = [this] {
         HiResTimer11->setEnabled(false);
         HiResTimer3->setEnabled(false);
+        HoldFadersOnce = 1;
     };
     while (XfadeStep < 256) {
         remixAll(*this);
         platform::waitForEvent();
-        if (abort.raised()) return stopTimers();
+        if (abort.raised()) return end();
     }
 
-    stopTimers();
+    end();
     XfadePosition = XfadePosition == 255 ? 0 : 255;
     XfadeRunning = 0;
     BusyLock = 0;

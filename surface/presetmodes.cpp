@@ -154,7 +154,7 @@ void Lumivor::LeaveSinglePreset() {
     }
     HiResTimer9->setEnabled(false);
     HiResTimer10->setEnabled(false);
-    HeldFlashes.fill(HeldFlash{}); // their saved levels are cleared below
+    ForgetFlashLevels();
     for (std::int16_t c = 1; c <= ChannelCount; ++c) {
         PresetA[c] = 0;
         PresetB[c] = 0;

@@ -51,18 +51,21 @@ void Lumivor::FadeSub() {
     // A console reset, New Show or the end of the program leaves at once; the
     // fade's timers stop with it (New Show leaves the timers as they are).
     const platform::AbortWatch abort;
-    const auto stopTimers = [this] {
+    // Its timers stop, and the synchroniser holds the faders once more for a
+    // move refused in its last moments.
+    const auto end = [this] {
         HiResTimer1->setEnabled(false);
         HiResTimer3->setEnabled(false);
+        HoldFadersOnce = 1;
     };
     while (SubFadeStep < 256) {
         mixFreeChannels(*this, false); // MixMemory itself skips all but free channels
         platform::waitForEvent();
-        if (abort.raised()) return stopTimers();
+        if (abort.raised()) return end();
     }
 
     SubFadeFrom = SubFadeTo = 255 - LiveMemory;
-    stopTimers();
+    end();
 }
 
 void Lumivor::HiResTimer1_Timer() {

@@ -522,6 +522,30 @@ TEST_F(SynchroniserYields, AGroupSwitchAtAYieldLeavesTheNewGroupsPresetsAlone) {
     EXPECT_EQ(w.BancoA[9]->Value(), 155);
 }
 
+// A bank fader moved in the last moments of a timed A/B fade is refused, and no
+// tick of the locked desk comes after it: the first tick after the fade puts it back.
+TEST_F(Synchroniser, AMoveRefusedAtTheEndOfAFadeSpringsBackAfterIt) {
+    twoPreset();
+    w.BancoA[1]->letValue(155);
+    ASSERT_EQ(w.PresetA[1], 100);
+    w.Tempor->letValue(1);
+    bool moved = false;
+    sim.pump().setInputHook([&] {
+        if (moved || w.XfadeStep < 255) return;
+        moved = true;
+        w.BancoA[1]->letValue(0);
+    });
+    w.Go_Click();
+    sim.pump().setInputHook({});
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(w.BusyLock, 0);
+    ASSERT_EQ(w.BancoA[1]->Value(), 0) << "refused while the fade ran";
+    EXPECT_EQ(w.PresetA[1], 100);
+    tick();
+    EXPECT_EQ(w.BancoA[1]->Value(), 155);
+    EXPECT_EQ(w.PresetA[1], 100);
+}
+
 TEST_F(Synchroniser, ChasesFreezeTheSubmasterFadersByTheirFadeTime) {
     struct Case {
         int fadeTime, xfadeTime;

@@ -173,6 +173,21 @@ TEST_F(FlashSolo, AReleaseUndoesWhatItsOwnPressDid) {
     }
 }
 
+// A reset clears the saved levels: the key held through it puts nothing back,
+// but it does not stay lit.
+TEST_F(FlashSolo, AKeyHeldThroughAResetIsRepaintedOnRelease) {
+    w.Form_Load();
+    w.FlashLevel = 255;
+    w.BancoA[5]->letValue(215);
+    press(5);
+    ASSERT_EQ(face(5), ChannelKeyOn);
+    w.InitDesk();
+    w.AllLight[5]->setPicture(ChannelKeyOn); // as the press left it
+    release(5);
+    EXPECT_EQ(face(5), ChannelKeyOff);
+    EXPECT_EQ(w.OutputLevels[5], 0);
+}
+
 TEST_F(FlashSolo, AReleaseDuringATimedRecallIsNotRefused) {
     w.Form_Load();
     w.FlashLevel = 255;
