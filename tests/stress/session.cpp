@@ -96,6 +96,7 @@ private:
 
     // ---- checks ----
     void fail(const std::string& kind, const std::string& detail);
+    void observe();
     void checkAlways();
     void checkAtRest();
     void checkLevels();
@@ -141,6 +142,9 @@ private:
     std::bitset<ChannelCount + 1> permitted_;
     bool allPermitted_ = false;
     Array1<std::int16_t, ChannelCount> presetA_{}, presetB_{};
+    std::bitset<ChannelCount + 1> excused_; // levels the Parts let stand apart (see checkLevels)
+    // Channels driven since their fader of row A (B) last showed the preset.
+    std::array<std::bitset<ChannelCount + 1>, 2> parked_;
 
     // The submaster fade being watched.
     bool watching_ = false;
@@ -189,7 +193,14 @@ void Session::note(const std::string& what) {
     std::ostringstream line;
     line << "step " << step_ << (depth_ > 0 ? " at a yield (depth " + std::to_string(depth_) + ")" : "")
          << ", " << sim_.clock().now() << " ms: " << what;
-    if (options_.trace) std::fprintf(stderr, "  %s\n", line.str().c_str());
+    if (options_.trace) {
+        // The watched channel as the previous action left it.
+        if (const int c = options_.watch; c >= 1 && c <= ChannelCount)
+            std::fprintf(stderr, "    channel %d: state %d, PresetA %d, MemoryA %d, SubMix %d, output %d\n",
+                         c, int(w.ChannelState[c]), int(w.PresetA[c]), int(w.MemoryA[c]), int(w.SubMix[c]),
+                         int(w.OutputLevels[c]));
+        std::fprintf(stderr, "  %s\n", line.str().c_str());
+    }
     trace_.push_back(line.str());
     ++noted_;
     if (trace_.size() > TraceLength) trace_.pop_front();
@@ -208,6 +219,8 @@ void Session::releaseChannelKey(int k) {
     note("release channel key " + std::to_string(k));
     heldKeys_.erase(k);
     if (w.SinglePresetMode == 0) permit(static_cast<int>(w.ChannelOffset) + (k - 1) % 16 + 1);
+    // The release puts back the levels its press saved, whatever changed meanwhile.
+    excused_ |= w.HeldFlashes[k].covered;
     release(w.AllLight[k]);
 }
 
@@ -432,6 +445,7 @@ void Session::act(bool topLevel) {
 
 // Input waiting in the message loop when a handler yields.
 void Session::onYield() {
+    observe();
     // Once an invariant broke, every waiting loop leaves (as at a console reset)
     // so the session ends; so does a step whose fades have not ended in ten minutes.
     if (!hung_ && sim_.clock().now() - stepStarted_ > LongestStep) {
@@ -459,6 +473,18 @@ void Session::onYield() {
     act(false);
     checkAlways();
     --depth_;
+}
+
+// Channels linked or driven now: see excused_ and parked_.
+void Session::observe() {
+    for (int c = 1; c <= ChannelCount; ++c) {
+        const std::uint8_t state = w.ChannelState[c];
+        if (state == ChannelLinked) excused_.set(static_cast<std::size_t>(c));
+        if (state == ChannelOn || state == ChannelPan || state == ChannelTilt) {
+            parked_[0].set(static_cast<std::size_t>(c));
+            parked_[1].set(static_cast<std::size_t>(c));
+        }
+    }
 }
 
 void Session::fail(const std::string& kind, const std::string& detail) {
@@ -547,26 +573,46 @@ void Session::checkAtRest() {
     }
 }
 
-// OutputLevels against the level engine, wherever the state alone decides the level.
+// OutputLevels against the level engine, wherever the state alone decides the
+// level. Not for a channel with a preset level of its own in single-preset
+// mode: the Parts let it keep what the submaster side last gave it, higher or
+// lower than its preset, until the engine next rewrites it (the submaster fader
+// does not rewrite a channel it no longer wins, and the submaster side counts
+// the stored level, not the scaled one, against the preset). Two levels stand
+// apart until the channel is next recomputed, as the Parts give them: what a
+// flash release puts back, and what a link edit left.
 void Session::checkLevels() {
-    if (!heldKeys_.empty() || !heldSubs_.empty() || w.ProgramMode != 0) return;
+    if (!heldSubs_.empty() || w.ProgramMode != 0) return;
+    std::bitset<ChannelCount + 1> flashed; // what the held channel keys hold
+    for (const HeldFlash& f : w.HeldFlashes)
+        flashed |= f.covered;
     ConsoleState engine = w; // the level engine on a copy of the state
     for (int c = 1; c <= ChannelCount; ++c) {
+        if (flashed.test(static_cast<std::size_t>(c))) continue;
         const auto ch = static_cast<std::int16_t>(c);
         const std::uint8_t state = w.ChannelState[c];
-        if (state == ChannelFree) {
+        const bool single = w.SinglePresetMode == 1;
+        if (state == ChannelLinked) excused_.set(static_cast<std::size_t>(c));
+        int expected = -1;
+        if (state == ChannelOn && single) {
+            expected = 255; // an on channel keeps full level
+        } else if (state == ChannelFree && !(single && w.PresetA[c] != 0)) {
             ::MixPresets(engine, ch);
-            if (w.SinglePresetMode == 1 && w.PresetA[c] == 0) ::MixMemory(engine, ch);
-        } else if (state == ChannelOn && w.SinglePresetMode == 1) {
-            engine.OutputLevels[c] = 255; // an on channel keeps full level
+            if (single) ::MixMemory(engine, ch);
+            expected = engine.OutputLevels[c];
         } else {
             continue;
         }
-        EXPECT_DESK(engine.OutputLevels[c] == w.OutputLevels[c], "output differs from the level engine",
+        if (w.OutputLevels[c] == expected) {
+            excused_.reset(static_cast<std::size_t>(c));
+            continue;
+        }
+        if (excused_.test(static_cast<std::size_t>(c))) continue;
+        EXPECT_DESK(false, "output differs from the level engine",
                     "channel " << c << " (state " << int(state) << ", PresetA " << w.PresetA[c]
-                               << ", MemoryA " << w.MemoryA[c] << ", SubMix " << w.SubMix[c] << ") outputs "
-                               << int(w.OutputLevels[c]) << ", the engine gives "
-                               << int(engine.OutputLevels[c]));
+                               << ", PresetB " << w.PresetB[c] << ", MemoryA " << w.MemoryA[c] << ", SubMix "
+                               << w.SubMix[c] << ") outputs " << int(w.OutputLevels[c])
+                               << ", the engine gives " << expected);
     }
 }
 
@@ -574,18 +620,22 @@ void Session::checkLevels() {
 void Session::checkFaders() {
     if (w.ProgramMode != 0) return;
     const bool single = w.SinglePresetMode == 1;
+    // A locked desk shows the presets on every bank fader (the driven channels' too).
+    const bool locked = w.BusyLock == 1 || (w.ChaseState == 1 && w.FadeTime > 0);
     for (int i = 1; i <= 16; ++i) {
         for (bool rowB : {false, true}) {
             const int c = bankChannel(rowB, i);
             Scroller* f = rowB ? w.BancoB[i] : w.BancoA[i];
             const std::uint8_t state = w.ChannelState[c];
             const std::string name = std::string(rowB ? "BancoB(" : "BancoA(") + std::to_string(i) + ")";
+            auto& parked = parked_[rowB ? 1 : 0];
             if (state == ChannelOn || state == ChannelPan || state == ChannelTilt) {
-                EXPECT_DESK(f->Value() == 255, "a fader does not show the state",
+                parked.set(static_cast<std::size_t>(c));
+                EXPECT_DESK(locked || f->Value() == 255, "a fader does not show the state",
                             name << " of driven channel " << c << " at " << f->Value());
                 continue;
             }
-            if (state != ChannelFree) continue;
+            if (state != ChannelFree || locked) continue;
             if (single) {
                 // The recalled submaster's channels show the bottom; the other faders of
                 // single-preset mode wait while the submaster side holds their channel.
@@ -595,7 +645,13 @@ void Session::checkFaders() {
                 continue;
             }
             const std::int16_t preset = rowB ? w.PresetB[c] : w.PresetA[c];
-            EXPECT_DESK(f->Value() == 255 - preset, "a fader does not show the state",
+            if (f->Value() == 255 - preset) {
+                parked.reset(static_cast<std::size_t>(c));
+                continue;
+            }
+            // A channel given back by its key or the joystick: its fader stays parked until moved.
+            if (parked.test(static_cast<std::size_t>(c))) continue;
+            EXPECT_DESK(false, "a fader does not show the state",
                         name << " at " << f->Value() << ", preset of channel " << c << " is " << preset);
         }
     }
@@ -711,7 +767,9 @@ std::vector<Failure> Session::play() {
         permitted_.reset();
         allPermitted_ = false;
         stepStarted_ = sim_.clock().now();
+        observe();
         act(true);
+        observe();
         checkAlways();
         checkAtRest();
         checkLevels();
@@ -726,7 +784,9 @@ std::vector<Failure> Session::play() {
     permitted_.reset();
     allPermitted_ = false;
     stepStarted_ = sim_.clock().now();
+    observe();
     finish();
+    observe();
     checkAlways();
     checkAtRest();
     checkLevels();

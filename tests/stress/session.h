@@ -25,6 +25,7 @@ struct Options {
     std::uint32_t seed = 1;
     int actions = 300;  // top-level actions
     bool trace = false; // print every action as it runs
+    int watch = 0;      // with trace, a channel whose levels are printed between actions
     // Plays on after a broken invariant, to find every kind in one session
     // (a hang still ends it).
     bool keepGoing = false;

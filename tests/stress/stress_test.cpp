@@ -3,6 +3,7 @@
 // replays alone with LUMIVOR_STRESS_SEED. CI plays the default count; `make
 // stress` plays many more (LUMIVOR_STRESS_SEEDS, LUMIVOR_STRESS_FIRST,
 // LUMIVOR_STRESS_ACTIONS; LUMIVOR_STRESS_TRACE=1 prints every action,
+// LUMIVOR_STRESS_WATCH=c with it the levels of channel c between actions,
 // LUMIVOR_STRESS_KEEP_GOING=1 plays on after a failure to find every kind).
 
 #include "session.h"
@@ -31,6 +32,7 @@ TEST(Stress, RandomSessionsKeepTheDeskWhole) {
     stress::Options options;
     options.actions = static_cast<int>(setting("LUMIVOR_STRESS_ACTIONS", 300));
     options.trace = setting("LUMIVOR_STRESS_TRACE", 0) != 0;
+    options.watch = static_cast<int>(setting("LUMIVOR_STRESS_WATCH", 0));
     options.keepGoing = setting("LUMIVOR_STRESS_KEEP_GOING", 0) != 0;
 
     struct Found {
