@@ -123,6 +123,12 @@ void Lumivor::SubMCmd_Click(std::int16_t Index) {
             AssignSub = 0;
             LinkActive = 0;
             SottoMast_Click();
+            // Refused (its submaster or master not at full): link mode has ended, and
+            // its key and the channel keys show it as the link key's own switch-off does.
+            if (AssignSub == 0) {
+                SottoMast->setPicture(LampOff);
+                PageChoise_Click(ChannelGroup);
+            }
         }
         if (validSubmaster(ActiveSubM) && validPage(ActivePage)) {
             const std::int32_t row = storedRow(*this);

@@ -363,6 +363,24 @@ TEST_F(Recall, LinkModeFollowsARecallAtFullAndEndsWithTheRelease) {
     EXPECT_EQ(w.ChannelState[1], ChannelFree);
     EXPECT_EQ(w.SubOn[3], 1);
     EXPECT_EQ(out(1), 18); // 30 x 155 / 255
+
+    // Link cannot go off before the recall (the current submaster's fader was just
+    // pulled down, before the synchroniser puts it back) nor on again after it: it
+    // ends, and the keys show the freed channels.
+    click(3);
+    click(1);
+    w.SottoMast_Click();
+    ASSERT_EQ(w.AssignSub, 1);
+    w.SubReset_MouseDown(PictureKey::LeftButton, 0, 0, 0);
+    w.SubReset_MouseUp(PictureKey::LeftButton, 0, 0, 0);
+    click(2);
+    EXPECT_EQ(w.SubOn[2], 1);
+    EXPECT_EQ(w.AssignSub, 0);
+    EXPECT_EQ(w.LinkActive, 0);
+    EXPECT_EQ(w.SottoMast->Picture(), LampOff);
+    EXPECT_EQ(w.ChannelState[1], ChannelFree);
+    EXPECT_EQ(w.AllLight[1]->Picture(), ChannelKeyOff);
+    EXPECT_EQ(fore(w.EtichA[1]), Grey);
 }
 
 TEST_F(Recall, ChaseStopRecallRestoresThePositionBeforeTheChase) {

@@ -143,12 +143,19 @@ private:
     bool allPermitted_ = false;
     Array1<std::int16_t, ChannelCount> presetA_{}, presetB_{};
     std::bitset<ChannelCount + 1> excused_; // levels the Parts let stand apart (see checkLevels)
+    // For a channel on the joystick, its submaster side then; -1 none (see checkLevels).
+    Array1<std::int32_t, ChannelCount> staleSide_ = [] {
+        Array1<std::int32_t, ChannelCount> a;
+        a.fill(-1);
+        return a;
+    }();
     // Channels driven since their fader of row A (B) last showed the preset.
     std::array<std::bitset<ChannelCount + 1>, 2> parked_;
 
     // The submaster fade being watched.
     bool watching_ = false;
     std::int32_t watchStep_ = 0, watchLive_ = 0;
+    std::uint64_t watchGeneration_ = 0;
     Array1<std::int32_t, ChannelCount> sideA_{}, sideB_{};
     std::bitset<ChannelCount + 1> watched_;
     int pausedPasses_ = 0;
@@ -480,6 +487,7 @@ void Session::observe() {
     for (int c = 1; c <= ChannelCount; ++c) {
         const std::uint8_t state = w.ChannelState[c];
         if (state == ChannelLinked) excused_.set(static_cast<std::size_t>(c));
+        if (state == ChannelPan || state == ChannelTilt) staleSide_[c] = w.MemoryA[c];
         if (state == ChannelOn || state == ChannelPan || state == ChannelTilt) {
             parked_[0].set(static_cast<std::size_t>(c));
             parked_[1].set(static_cast<std::size_t>(c));
@@ -578,9 +586,11 @@ void Session::checkAtRest() {
 // mode: the Parts let it keep what the submaster side last gave it, higher or
 // lower than its preset, until the engine next rewrites it (the submaster fader
 // does not rewrite a channel it no longer wins, and the submaster side counts
-// the stored level, not the scaled one, against the preset). Two levels stand
+// the stored level, not the scaled one, against the preset). Some levels stand
 // apart until the channel is next recomputed, as the Parts give them: what a
-// flash release puts back, and what a link edit left.
+// flash release puts back and what a link edit left; and a channel freed from the
+// joystick mixes a submaster side that no recall or release updated while it was
+// on the joystick, until that side is next written.
 void Session::checkLevels() {
     if (!heldSubs_.empty() || w.ProgramMode != 0) return;
     std::bitset<ChannelCount + 1> flashed; // what the held channel keys hold
@@ -608,6 +618,8 @@ void Session::checkLevels() {
             continue;
         }
         if (excused_.test(static_cast<std::size_t>(c))) continue;
+        if (staleSide_[c] == w.MemoryA[c]) continue;
+        staleSide_[c] = -1;
         EXPECT_DESK(false, "output differs from the level engine",
                     "channel " << c << " (state " << int(state) << ", PresetA " << w.PresetA[c]
                                << ", PresetB " << w.PresetB[c] << ", MemoryA " << w.MemoryA[c] << ", SubMix "
@@ -671,13 +683,17 @@ void Session::checkKeys() {
     const bool single = w.SinglePresetMode == 1;
     // A held key shows its flash (in two-preset mode on both keys of its channel).
     const auto held = [this, single](int k) {
-        return heldKeys_.count(k) || (!single && (heldKeys_.count(k + 16) || heldKeys_.count(k - 16)));
+        const int twin = k <= 16 ? k + 16 : k - 16;
+        return w.HeldFlashes[k].channel != 0 || (!single && w.HeldFlashes[twin].channel != 0);
     };
     for (int k = 1; k <= 32; ++k) {
         const int c = static_cast<int>(w.ChannelOffset) + (single ? k : (k - 1) % 16 + 1);
         if (c > ChannelCount || held(k)) continue;
         static const int faces[] = {ChannelKeyOff, ChannelKeyOn, ChannelKeySub, ChannelKeyPan,
                                     ChannelKeyTilt};
+        // While link mode is on, a recall frees its channels without repainting their keys.
+        if (w.AssignSub == 1 && w.ChannelState[c] == ChannelFree && w.AllLight[k]->Picture() == ChannelKeySub)
+            continue;
         EXPECT_DESK(w.AllLight[k]->Picture() == faces[w.ChannelState[c]],
                     "a channel key does not show its channel",
                     "key " << k << " shows " << w.AllLight[k]->Picture() << ", channel " << c
@@ -704,8 +720,12 @@ void Session::watchFade() {
         watching_ = false;
         return;
     }
-    if (!watching_ || w.SubFadeStep < watchStep_ || w.LiveMemory != watchLive_) {
+    // A new fade: the step went back, the half changed, or a reset left the old one.
+    const std::uint64_t generation = platform::abortToken().generation();
+    if (!watching_ || w.SubFadeStep < watchStep_ || w.LiveMemory != watchLive_ ||
+        generation != watchGeneration_) {
         watching_ = true;
+        watchGeneration_ = generation;
         watchLive_ = w.LiveMemory;
         watched_.reset();
         for (int c = 1; c <= ChannelCount; ++c) {
