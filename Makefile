@@ -2,7 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-devices sanitize-configure test-sanitize fuzz test-tsan bench clean
+STRESS_SEEDS ?= 5000
+
+.PHONY: all deps configure build run test test-devices sanitize-configure test-sanitize fuzz test-tsan bench stress clean
 
 all: build
 
@@ -70,6 +72,10 @@ test-tsan: deps
 
 bench: build
 	@$(BUILD)/bin/lumivor_bench
+
+# Random operator sessions, many more than the test run plays (STRESS_SEEDS, LUMIVOR_STRESS_FIRST).
+stress: build
+	@LUMIVOR_STRESS_SEEDS=$(STRESS_SEEDS) QT_QPA_PLATFORM=offscreen $(BUILD)/bin/test_stress
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)
