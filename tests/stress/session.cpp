@@ -106,6 +106,7 @@ private:
     void watchFade();
     void settle();
     void finish();
+    void step(const std::function<void()>& action);
 
     // The chase file is read at start-up, so it is written before the console is built.
     static std::unique_ptr<Lumivor> startConsole() {
@@ -757,7 +758,6 @@ void Session::settle() {
 
 void Session::finish() {
     quiet_ = true;
-    ++step_;
     for (int k : std::set<int>(heldKeys_))
         releaseChannelKey(k);
     for (int s : std::set<int>(heldSubs_)) {
@@ -778,34 +778,15 @@ void Session::finish() {
     quiet_ = false;
 }
 
-std::vector<Failure> Session::play() {
-    checkAlways();
-    for (step_ = 1; step_ <= options_.actions && !hung_ && (options_.keepGoing || failures_.empty());
-         ++step_) {
-        presetA_ = w.PresetA;
-        presetB_ = w.PresetB;
-        permitted_.reset();
-        allPermitted_ = false;
-        stepStarted_ = sim_.clock().now();
-        observe();
-        act(true);
-        observe();
-        checkAlways();
-        checkAtRest();
-        checkLevels();
-        settle();
-        checkPresetsKept();
-        checkFaders();
-        checkKeys();
-    }
-    if (hung_ || (!options_.keepGoing && !failures_.empty())) return failures_;
+// One top-level step (an operator action, or the end of the session) and every check after it.
+void Session::step(const std::function<void()>& action) {
     presetA_ = w.PresetA;
     presetB_ = w.PresetB;
     permitted_.reset();
     allPermitted_ = false;
     stepStarted_ = sim_.clock().now();
     observe();
-    finish();
+    action();
     observe();
     checkAlways();
     checkAtRest();
@@ -814,6 +795,14 @@ std::vector<Failure> Session::play() {
     checkPresetsKept();
     checkFaders();
     checkKeys();
+}
+
+std::vector<Failure> Session::play() {
+    checkAlways();
+    for (step_ = 1; step_ <= options_.actions && !hung_ && (options_.keepGoing || failures_.empty()); ++step_)
+        step([this] { act(true); });
+    if (hung_ || (!options_.keepGoing && !failures_.empty())) return failures_;
+    step([this] { finish(); });
     return failures_;
 }
 
