@@ -235,13 +235,13 @@ TEST_F(Startup, ResetAnsweredYesRebuildsTheDeskAndKeepsTheStoredSettings) {
     console->ShowMemory[581][1] = 42; // a work row survives
     console->SubM[3]->letValue(100);
     console->BancoA[2]->letValue(10);
-    console->MemoryA[4] = 77; // kept across a reset
+    console->MemoryA[4] = 77; // what a recalled submaster left on its side
     sim.messageBoxes().enqueueAnswer(platform::MsgResult::Yes);
     console->ConsoleReset_Click();
 
     EXPECT_EQ(console->ShowMemory[5][5], 0);
     EXPECT_EQ(console->ShowMemory[581][1], 0); // entering single-preset mode clears the recall row
-    EXPECT_EQ(console->MemoryA[4], 77);
+    EXPECT_EQ(console->MemoryA[4], 0) << "nothing of the submaster side survives a reset";
     EXPECT_EQ(console->SubM[3]->Value(), 0);
     EXPECT_EQ(console->BancoA[2]->Value(), 255);
     EXPECT_EQ(console->ModoAudio, 1);
