@@ -799,9 +799,9 @@ void Session::step(const std::function<void()>& action) {
 
 std::vector<Failure> Session::play() {
     checkAlways();
-    for (step_ = 1; step_ <= options_.actions && !hung_ && (options_.keepGoing || failures_.empty()); ++step_)
+    for (step_ = 1; step_ <= options_.actions && !hung_; ++step_)
         step([this] { act(true); });
-    if (hung_ || (!options_.keepGoing && !failures_.empty())) return failures_;
+    if (hung_) return failures_;
     step([this] { finish(); });
     return failures_;
 }

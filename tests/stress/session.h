@@ -26,12 +26,10 @@ struct Options {
     int actions = 300;  // top-level actions
     bool trace = false; // print every action as it runs
     int watch = 0;      // with trace, a channel whose levels are printed between actions
-    // Plays on after a broken invariant, to find every kind in one session
-    // (a hang still ends it).
-    bool keepGoing = false;
 };
 
-// Plays one session; the first failure of each broken invariant, in order.
+// Plays one session to its end (a hang ends it early); the first failure of
+// each broken invariant, in order.
 std::vector<Failure> playSession(const Options& options);
 
 } // namespace stress
