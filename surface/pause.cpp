@@ -9,7 +9,9 @@
 
 void Lumivor::PauseBtn_MouseDown(std::int16_t Button, std::int16_t, float, float) {
     if (Button != PictureKey::LeftButton) return;
-    if (ChaseState == 1) return; // a chase steps by its own timer; it cannot be held here
+    // A chase steps by its own timer; it cannot be held here. A pause set before the
+    // chase started is still released, or the chase's fades would wait for ever.
+    if (ChaseState == 1 && FadesPaused == 0) return;
     if (FadesPaused == 0) {
         FadesPaused = 1;
         PauseBtn->setPicture(LampOn);

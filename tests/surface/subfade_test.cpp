@@ -5,6 +5,8 @@
 
 #include "desk.h"
 
+#include "tests/support/atyield.h"
+
 #include <QObject>
 
 #include <algorithm>
@@ -231,7 +233,6 @@ TEST_F(SubFade, PauseKeyIgnoresOtherButtonsAndRunningChases) {
         {"right button", PictureKey::RightButton, 0, 0},
         {"middle button", PictureKey::MiddleButton, 0, 1},
         {"chase running", PictureKey::LeftButton, 1, 0},
-        {"chase running, paused before", PictureKey::LeftButton, 1, 1},
     };
     for (const Case& k : cases) {
         w.FadesPaused = k.pausedBefore;
@@ -251,6 +252,24 @@ TEST_F(SubFade, PauseKeyIgnoresOtherButtonsAndRunningChases) {
     w.PauseBtn_MouseUp(PictureKey::LeftButton, 0, 0, 0);
     EXPECT_EQ(w.FadesPaused, 1);
     EXPECT_EQ(w.PauseBtn->Picture(), LampOn);
+}
+
+// Paused before a chase starts, the chase's first fade waits at its first step:
+// the pause key still releases it, and the chase goes on.
+TEST_F(SubFade, APauseSetBeforeAChaseIsReleasedWhileItRuns) {
+    w.Form_Load();
+    w.ShowMemory[1][5] = 200;
+    w.Tempor->letValue(1);
+    pressPause();
+    AtYield release(
+        sim, [&] { w.PauseBtn_MouseDown(PictureKey::LeftButton, 0, 0, 0); }, 100);
+    w.ChaseBtn_MouseDown(1, PictureKey::LeftButton, 0, 0, 0);
+    ASSERT_EQ(w.ChaseState, 1);
+    sim.clock().advance(2000);
+    EXPECT_TRUE(release.delivered());
+    EXPECT_EQ(w.FadesPaused, 0);
+    EXPECT_EQ(w.PauseBtn->Picture(), LampOff);
+    EXPECT_GE(w.ChaseStep[1], 2) << "the first step's fade ended and the chase went on";
 }
 
 TEST_F(SubFade, AbortLeavesTheFadeAtOnce) {
