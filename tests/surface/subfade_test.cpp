@@ -5,7 +5,7 @@
 
 #include "desk.h"
 
-#include "tests/support/atyield.h"
+#include "platform/eventpump.h"
 
 #include <QObject>
 
@@ -261,12 +261,17 @@ TEST_F(SubFade, APauseSetBeforeAChaseIsReleasedWhileItRuns) {
     w.ShowMemory[1][5] = 200;
     w.Tempor->letValue(1);
     pressPause();
-    AtYield release(
-        sim, [&] { w.PauseBtn_MouseDown(PictureKey::LeftButton, 0, 0, 0); }, 100);
+    int yields = 0;
+    sim.pump().setInputHook([&] {
+        if (++yields == 100) w.PauseBtn_MouseDown(PictureKey::LeftButton, 0, 0, 0);
+        // Were the pause never released, the fade would wait for ever: a reset ends the test.
+        if (yields == 20000) platform::abortToken().raise();
+    });
     w.ChaseBtn_MouseDown(1, PictureKey::LeftButton, 0, 0, 0);
     ASSERT_EQ(w.ChaseState, 1);
     sim.clock().advance(2000);
-    EXPECT_TRUE(release.delivered());
+    sim.pump().setInputHook({});
+    ASSERT_LT(yields, 20000);
     EXPECT_EQ(w.FadesPaused, 0);
     EXPECT_EQ(w.PauseBtn->Picture(), LampOff);
     EXPECT_GE(w.ChaseStep[1], 2) << "the first step's fade ended and the chase went on";
