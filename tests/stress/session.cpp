@@ -143,8 +143,8 @@ private:
     std::bitset<ChannelCount + 1> permitted_;
     bool allPermitted_ = false;
     Array1<std::int16_t, ChannelCount> presetA_{}, presetB_{};
-    std::bitset<ChannelCount + 1> excused_; // levels the Parts let stand apart (see checkLevels)
-    // For a channel on the joystick, its submaster side then; -1 none (see checkLevels).
+    std::bitset<ChannelCount + 1> excused_; // what a flash release put back (see checkLevels)
+    // For a channel linked or on the joystick, its submaster side then; -1 none (see checkLevels).
     Array1<std::int32_t, ChannelCount> staleSide_ = [] {
         Array1<std::int32_t, ChannelCount> a;
         a.fill(-1);
@@ -487,8 +487,9 @@ void Session::onYield() {
 void Session::observe() {
     for (int c = 1; c <= ChannelCount; ++c) {
         const std::uint8_t state = w.ChannelState[c];
-        if (state == ChannelLinked) excused_.set(static_cast<std::size_t>(c));
-        if (state == ChannelPan || state == ChannelTilt) staleSide_[c] = w.MemoryA[c];
+        // Link edits and the joystick leave a submaster side no recall or release updated.
+        if (state == ChannelLinked || state == ChannelPan || state == ChannelTilt)
+            staleSide_[c] = w.MemoryA[c];
         if (state == ChannelOn || state == ChannelPan || state == ChannelTilt) {
             parked_[0].set(static_cast<std::size_t>(c));
             parked_[1].set(static_cast<std::size_t>(c));
@@ -587,11 +588,11 @@ void Session::checkAtRest() {
 // mode: the Parts let it keep what the submaster side last gave it, higher or
 // lower than its preset, until the engine next rewrites it (the submaster fader
 // does not rewrite a channel it no longer wins, and the submaster side counts
-// the stored level, not the scaled one, against the preset). Some levels stand
-// apart until the channel is next recomputed, as the Parts give them: what a
-// flash release puts back and what a link edit left; and a channel freed from the
-// joystick mixes a submaster side that no recall or release updated while it was
-// on the joystick, until that side is next written.
+// the stored level, not the scaled one, against the preset). What a flash
+// release puts back stands apart until the channel is next recomputed; and a
+// channel that was linked (a link edit writes its submaster side unscaled, and
+// the output one call late) or on the joystick keeps a submaster side that no
+// recall or release updated, until that side is next written.
 void Session::checkLevels() {
     if (!heldSubs_.empty() || w.ProgramMode != 0) return;
     std::bitset<ChannelCount + 1> flashed; // what the held channel keys hold
@@ -603,7 +604,7 @@ void Session::checkLevels() {
         const auto ch = static_cast<std::int16_t>(c);
         const std::uint8_t state = w.ChannelState[c];
         const bool single = w.SinglePresetMode == 1;
-        if (state == ChannelLinked) excused_.set(static_cast<std::size_t>(c));
+        if (state == ChannelLinked) staleSide_[c] = w.MemoryA[c];
         int expected = -1;
         if (state == ChannelOn && single) {
             expected = 255; // an on channel keeps full level
