@@ -193,19 +193,24 @@ TEST_F(KeyModes, ANewModeGoesOnBesideALinkThatRefusesToGoOff) {
 }
 
 // Switching link on and off writes the bank faders, whose handler yields: a
-// key that arrives there waits until the switch has finished.
+// key that arrives there waits until the switch has finished, and then acts on
+// link mode as it stands (a channel key's click there changes nothing).
 TEST_F(KeyModes, InputAtTheYieldsOfTheLinkSwitchWaitsForIt) {
     struct Case {
         const char* what;
-        void (Lumivor::*click)();
-        bool soloAfter;
+        void (*input)(Lumivor&);
+        bool linkAfter, soloAfter;
     };
-    for (const Case& k : {Case{"a second link click", &Lumivor::SottoMast_Click, false},
-                          Case{"the solo key", &Lumivor::Solo_Click, true}}) {
+    const Case cases[] = {
+        {"a second link click", [](Lumivor& l) { l.SottoMast_Click(); }, false, false},
+        {"the solo key", [](Lumivor& l) { l.Solo_Click(); }, false, true},
+        {"the linked channel's key", [](Lumivor& l) { l.AllLight_Click(5); }, true, false},
+    };
+    for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         submasterSelected(1);
         const int yields = sim.pump().yields();
-        AtYield input(sim, [&] { (w.*k.click)(); });
+        AtYield input(sim, [&] { k.input(w); });
         w.SottoMast_Click();
         EXPECT_GT(sim.pump().yields(), yields) << "the switch yields";
         EXPECT_FALSE(input.delivered());
@@ -215,11 +220,13 @@ TEST_F(KeyModes, InputAtTheYieldsOfTheLinkSwitchWaitsForIt) {
 
         sim.pump().yield(); // the message loop, after the handler
         EXPECT_TRUE(input.delivered());
-        EXPECT_EQ(w.AssignSub, 0);
-        EXPECT_EQ(w.LinkActive, 0);
+        EXPECT_EQ(w.AssignSub, k.linkAfter ? 1 : 0);
+        EXPECT_EQ(w.LinkActive, k.linkAfter ? 1 : 0);
         EXPECT_EQ(w.AssignSolo, k.soloAfter ? 1 : 0);
-        EXPECT_EQ(w.ChannelState[5], ChannelFree);
+        EXPECT_EQ(w.ChannelState[5], k.linkAfter ? ChannelLinked : ChannelFree);
+        EXPECT_EQ(face(5), k.linkAfter ? ChannelKeySub : ChannelKeyOff);
         if (k.soloAfter) w.Solo_Click();
+        if (k.linkAfter) w.SottoMast_Click();
     }
 }
 
