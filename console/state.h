@@ -130,10 +130,11 @@ struct ConsoleState {
 
     // Wherever FlashSave is cleared (a reset, leaving single-preset mode, the
     // erase), the release of a key held meanwhile puts nothing back; it still
-    // repaints its key.
+    // repaints its key. So for a held submaster flash: those rewrite its channels.
     void ForgetFlashLevels() {
         for (HeldFlash& f : HeldFlashes)
             f.covered.reset();
+        SubFlashHeld = 0;
     }
     Array1<std::uint8_t, ChannelCount> ChannelState{};
     Array1<std::int32_t, SubmasterCount> SubLevels{};
@@ -250,6 +251,7 @@ struct ConsoleState {
     std::int16_t LastStoredSub = 0;
     std::int16_t LastStoredPage = 0;
     std::int16_t FlashPrevSub = 0;
+    std::int16_t SubFlashHeld = 0; // the submaster key whose press put its flash on, until released
     std::int16_t SubFlashSavedTime = 0;
     std::int16_t SubFlashSavedPage = 0;
     std::int16_t SubFlashSavedSub = 0;

@@ -79,6 +79,7 @@ void Lumivor::SubMCmd_MouseDown(std::int16_t Index, std::int16_t Button, std::in
         FadeTime = 0;
         ActiveSubM = Index;
         SubOn[Index] = 1;
+        SubFlashHeld = Index;
         SubMCmd[Index]->setPicture(LampFlash);
         SubLevels[Index] = 255 - SubM[Index]->Value();
         const int row = (ActivePage - 1) * SubmasterCount + Index;
@@ -95,10 +96,24 @@ void Lumivor::SubMCmd_MouseDown(std::int16_t Index, std::int16_t Button, std::in
 
 void Lumivor::SubMCmd_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t, float, float) {
     if (Index < 1 || Index > SubmasterCount) return;
+    if (Index == SubFlashHeld && Button == PictureKey::LeftButton && SubFlashMode != 1) {
+        // Flash mode ended while the key was held (a chase or link key ended it):
+        // the release still takes its flash off the stage.
+        SubFlashHeld = 0;
+        paint(Label2[34], LegendOff);
+        if (Index != ActiveSubM) {
+            SubOn[Index] = 0;
+            SubMCmd[Index]->setPicture(LampOff);
+        }
+        for (std::int16_t c = 1; c <= ChannelCount; ++c)
+            if (flashable(*this, c)) MixMemory(c);
+        return;
+    }
     if (BusyLock == 1 || SinglePresetMode != 1 || Button != PictureKey::LeftButton || SubFlashMode != 1)
         return;
 
     paint(Label2[34], LegendOff);
+    SubFlashHeld = 0;
     SubOn[Index] = 0;
     SubMCmd[Index]->setPicture(LampOff);
     if (FlashPrevSub < 1 || FlashPrevSub > SubmasterCount) {

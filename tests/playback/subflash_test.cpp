@@ -95,6 +95,42 @@ TEST_F(Flash, HeldKeyShowsItsSubmasterAndTheReleaseBringsBackTheLook) {
     EXPECT_EQ(out(darkened), 200);
 }
 
+// Flash mode may end while a key is held (another finger on a chase key or the
+// flash key): the release still takes the flash off the stage.
+TEST_F(Flash, AReleaseAfterFlashModeEndedStillTakesTheFlashOff) {
+    struct Case {
+        const char* what;
+        void (*whileHeld)(Lumivor&);
+    };
+    const Case cases[] = {
+        {"the flash key", [](Lumivor& l) { l.SubFlash_Click(); }},
+        {"a chase key's right press",
+         [](Lumivor& l) {
+             l.ChaseBtn_MouseDown(1, PictureKey::RightButton, 0, 0, 0);
+             l.ChaseBtn_MouseUp(1, PictureKey::RightButton, 0, 0, 0);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        w.InitDesk();
+        store(1, 5, {{1, 200}});
+        store(1, 3, {{1, 0}, {2, 255}});
+        click(5);
+        w.SubFlash_Click();
+        press(3);
+        ASSERT_EQ(out(1), 0);
+        ASSERT_EQ(out(2), 255);
+        k.whileHeld(w);
+        ASSERT_EQ(w.SubFlashMode, 0);
+        release(3);
+        EXPECT_EQ(out(1), 200);
+        EXPECT_EQ(out(2), 0);
+        EXPECT_EQ(fore(w.Label2[34]), Grey);
+        EXPECT_EQ(w.SubOn[3], 0);
+        EXPECT_EQ(w.SubMCmd[3]->Picture(), LampOff);
+    }
+}
+
 TEST_F(Flash, FlashLevelScalesByGrandMasterSubmasterMasterAndFader) {
     struct Case {
         const char* what;
