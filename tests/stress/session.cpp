@@ -230,6 +230,8 @@ void Session::releaseChannelKey(int k) {
     // The release puts back the levels its press saved, whatever changed meanwhile.
     excused_ |= w.HeldFlashes[k].covered;
     release(w.AllLight[k]);
+    // The click may switch the channel on: seen before the next release switches it off.
+    observe();
 }
 
 void Session::buildActions() {
