@@ -786,8 +786,10 @@ void checkAudioFile() {
     std::int16_t v = 0;
     while (in.read(reinterpret_cast<char*>(&v), sizeof v))
         samples.push_back(v);
-    // Rising zero crossings, with some hysteresis, give the frequency; the
-    // peaks between them the amplitude.
+    // Rising zero crossings, with some hysteresis, give the period; the peaks
+    // between them the amplitude. The median period, because an emulated sound
+    // card on a busy host drops a few blocks now and then, and each gap makes
+    // one long period and one short one.
     std::vector<std::size_t> rising;
     bool low = false;
     int peak = 0;
@@ -799,8 +801,15 @@ void checkAudioFile() {
         }
         if (!rising.empty()) peak = std::max(peak, std::abs(int(samples[i])));
     }
-    const double hz =
-        rising.size() < 3 ? 0 : double(rising.size() - 1) * 44100 / double(rising.back() - rising.front());
+    std::vector<std::size_t> periods;
+    for (std::size_t i = 1; i < rising.size(); ++i)
+        periods.push_back(rising[i] - rising[i - 1]);
+    double hz = 0;
+    if (periods.size() >= 3) {
+        std::nth_element(periods.begin(), periods.begin() + std::ptrdiff_t(periods.size() / 2),
+                         periods.end());
+        hz = 44100.0 / double(periods[periods.size() / 2]);
+    }
     const double amplitude = peak / 32767.0;
     verdict(
         name + " output", std::fabs(hz - 32) <= 1 && std::fabs(amplitude - 0.5) <= 0.05,
