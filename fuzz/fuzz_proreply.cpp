@@ -137,8 +137,14 @@ void serialReply(std::span<const std::uint8_t> bytes) {
     }
 
     // A well-framed reply at the front is taken by its label, whatever follows it.
+    // The reply is cut at its first end byte (a serial-number reply at the end
+    // its length gives), so this holds where the label and the length's low
+    // byte are not that byte.
     const pro::Decoded d = pro::decode(bytes);
-    if (d.status == pro::DecodeStatus::Ok && d.consumed <= 600) {
+    const bool endInHeader =
+        bytes.size() >= 3 && (bytes[1] == pro::ProEndDelimiter ||
+                              (bytes[2] == pro::ProEndDelimiter && bytes[1] != pro::LABEL_SERIAL));
+    if (d.status == pro::DecodeStatus::Ok && d.consumed <= 600 && !endInHeader) {
         QByteArray again(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
         FUZZ_CHECK(c.w.Recieve_Packet(again) == d.message.label);
     }
