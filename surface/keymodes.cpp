@@ -92,6 +92,10 @@ void Lumivor::SottoMast_Click() {
         return;
     }
 
+    // Ending flash mode gives back the submaster selected before it, which may
+    // be none or one below full: link then stays off, as the key's guard has it.
+    if (ActiveSubM < 1 || ActiveSubM > SubmasterCount || SubM[ActiveSubM]->Value() != 0) return;
+
     AssignSub = 1;
     SottoMast->setPicture(LampOn);
     Label2[51]->setForeColor(QColor(LegendOn));

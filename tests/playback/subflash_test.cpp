@@ -131,6 +131,44 @@ TEST_F(Flash, AReleaseAfterFlashModeEndedStillTakesTheFlashOff) {
     }
 }
 
+TEST_F(Flash, LinkKeyDuringAFlashLeavesLinkOffWhenFlashModeEndsOnNoSubmaster) {
+    store(1, 3, {{1, 200}});
+    store(1, 5, {{1, 90}});
+    struct Case {
+        const char* what;
+        int selected; // the submaster on when flash mode came on, 0 none
+        int faderOfSelected;
+    };
+    const Case cases[] = {
+        {"none was selected", 0, 0},
+        {"the selected one is below full", 5, 100},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        w.InitDesk();
+        w.RegMaster->letValue(0);
+        for (int s = 1; s <= SubmasterCount; ++s)
+            w.SubM[s]->letValue(0);
+        if (k.selected > 0) click(k.selected);
+        w.SubFlash_Click();
+        if (k.selected > 0) w.SubM[k.selected]->letValue(k.faderOfSelected);
+        press(3);
+        ASSERT_EQ(w.ActiveSubM, 3) << "the held flash selects its submaster";
+
+        // The link key ends flash mode first, which selects the submaster of before.
+        w.SottoMast_Click();
+        EXPECT_EQ(w.SubFlashMode, 0);
+        EXPECT_EQ(w.ActiveSubM, k.selected);
+        EXPECT_EQ(w.AssignSub, 0);
+        EXPECT_EQ(w.LinkActive, 0);
+        EXPECT_EQ(w.SottoMast->Picture(), LampOff);
+        release(3);
+        for (int c = 1; c <= ChannelCount; ++c)
+            ASSERT_EQ(w.ChannelState[c], ChannelFree) << "channel " << c;
+        EXPECT_EQ(w.AllLight[1]->Picture(), ChannelKeyOff);
+    }
+}
+
 TEST_F(Flash, FlashLevelScalesByGrandMasterSubmasterMasterAndFader) {
     struct Case {
         const char* what;
