@@ -276,9 +276,13 @@ void Lumivor::ReleaseSub() {
         AssignSub = 0;
         LinkActive = 0;
         SottoMast->setPicture(LampOff);
+        // A recall that kept link mode on (a chase step) freed its channels
+        // without repainting their keys: they go dark with the linked ones.
         for (int k = 1; k <= 32; ++k) {
             const std::int32_t c = ChannelOffset + k;
-            if (c < 1 || c > ChannelCount || ChannelState[c] != ChannelLinked) continue;
+            if (c < 1 || c > ChannelCount) continue;
+            const bool linkFace = ChannelState[c] == ChannelFree && AllLight[k]->Picture() == ChannelKeySub;
+            if (ChannelState[c] != ChannelLinked && !linkFace) continue;
             AllLight[k]->setPicture(ChannelKeyOff);
             paint(EtichA[k], LegendOff);
         }

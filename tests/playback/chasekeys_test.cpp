@@ -224,3 +224,32 @@ TEST_F(ChaseDesk, PressDuringTheFadeOfAStepIsRefused) {
     EXPECT_EQ(w.ChaseState, 1);
     EXPECT_TRUE(w.ChaseTimer->isEnabled());
 }
+
+TEST_F(ChaseDesk, ReleaseByAStepThatEndsLinkModeShowsTheFreedChannelsOff) {
+    store(1, 5, {{1, 50}});
+    store(1, 3, {{1, 30}});
+    click(5);
+    w.SottoMast_Click();
+    ASSERT_EQ(w.AllLight[2]->Picture(), ChannelKeySub);
+    // Its submaster pulled down, the chase start cannot switch link mode off.
+    w.SubM[5]->letValue(100);
+    define(1, 1, 3, 1, 3, 25);
+    press(1, Left);
+    ASSERT_EQ(w.AssignSub, 1);
+
+    // The first step recalls submaster 3 at full: link mode stays on, its channels are freed.
+    tick();
+    ASSERT_EQ(w.SubOn[3], 1);
+    ASSERT_EQ(w.AssignSub, 1);
+    ASSERT_EQ(w.ChannelState[2], ChannelFree);
+
+    // The next step releases it, which ends link mode.
+    tick();
+    ASSERT_EQ(w.SubOn[3], 0);
+    ASSERT_EQ(w.AssignSub, 0);
+    for (int k = 1; k <= 32; ++k) {
+        ASSERT_EQ(w.ChannelState[k], ChannelFree) << "channel " << k;
+        EXPECT_EQ(w.AllLight[k]->Picture(), ChannelKeyOff) << "key " << k;
+        EXPECT_EQ(fore(w.EtichA[k]), Grey) << "key " << k;
+    }
+}
