@@ -46,9 +46,14 @@ sanitize-configure: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja $(CLANG) -DCMAKE_BUILD_TYPE=Debug \
 		-DLUMIVOR_SANITIZE=address,undefined -DLUMIVOR_BENCH=OFF -DLUMIVOR_FUZZ=ON >/dev/null
 
+# A checked session runs about 15 times slower: the random sessions play the
+# first SANITIZE_STRESS_SEEDS of the plain run's seeds, so CI stays within its time.
+SANITIZE_STRESS_SEEDS ?= 100
+
 test-sanitize: sanitize-configure
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) LUMIVOR_STRESS_SEEDS=$(SANITIZE_STRESS_SEEDS) \
+		ctest --output-on-failure -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS, from its seed corpus in fuzz/corpus, JOBS at a time.
 fuzz: sanitize-configure
