@@ -123,9 +123,11 @@ void Lumivor::SubMCmd_Click(std::int16_t Index) {
             AssignSub = 0;
             LinkActive = 0;
             SottoMast_Click();
-            // Refused (its submaster or master not at full): link mode has ended, and
-            // its key and the channel keys show it as the link key's own switch-off does.
+            // Refused (its submaster or master not at full, or programming): link mode
+            // has ended, and as at the link key's own switch-off no channel stays
+            // linked (a programming load keeps them) and the keys show it.
             if (AssignSub == 0) {
+                freeLinkedChannels(*this);
                 SottoMast->setPicture(LampOff);
                 PageChoise_Click(ChannelGroup);
             }

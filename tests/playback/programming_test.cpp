@@ -146,6 +146,32 @@ TEST_F(Programming, EnteringFreesEveryChannelThatIsNotFreeInEitherGroup) {
     expectEditOf(1, 3, "after freeing");
 }
 
+TEST_F(Programming, ALoadThatEndsLinkModeFreesItsChannels) {
+    w.SubMCmd_Click(3);
+    w.SottoMast_Click();
+    ASSERT_EQ(w.AssignSub, 1);
+    // Its submaster pulled down, the link key cannot switch link mode off:
+    // programming starts with it on.
+    w.SubM[3]->letValue(100);
+    w.MemoModeBtn_Click();
+    ASSERT_EQ(w.ProgramMode, 1);
+    ASSERT_EQ(w.AssignSub, 1);
+
+    w.SubMCmd_Click(5); // loads submaster 5 for editing; link mode cannot go on for it
+    EXPECT_EQ(w.AssignSub, 0);
+    EXPECT_EQ(w.LinkActive, 0);
+    for (int c = 1; c <= ChannelCount; ++c)
+        EXPECT_EQ(w.ChannelState[c], ChannelFree) << c;
+    for (int k = 1; k <= 32; ++k)
+        EXPECT_EQ(w.AllLight[k]->Picture(), ChannelKeyOff) << k;
+    expectEditOf(1, 5, "after the load");
+
+    w.MemoModeBtn_Click();
+    ASSERT_EQ(w.ProgramMode, 0);
+    for (int k = 1; k <= 32; ++k)
+        EXPECT_EQ(w.AllLight[k]->Picture(), ChannelKeyOff) << k;
+}
+
 TEST_F(Programming, ProgrammingKeyRefusals) {
     struct Case {
         const char* name;
