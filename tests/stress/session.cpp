@@ -490,7 +490,10 @@ void Session::observe() {
     for (int c = 1; c <= ChannelCount; ++c) {
         const std::uint8_t state = w.ChannelState[c];
         // Link edits and the joystick leave a submaster side no recall or release updated.
-        if (state == ChannelLinked || state == ChannelPan || state == ChannelTilt)
+        // So does a channel with a preset level of its own in single-preset mode:
+        // a recall or release leaves its submaster side as it was.
+        if (state == ChannelLinked || state == ChannelPan || state == ChannelTilt ||
+            (state == ChannelFree && w.SinglePresetMode == 1 && w.PresetA[c] != 0))
             staleSide_[c] = w.MemoryA[c];
         if (state == ChannelOn || state == ChannelPan || state == ChannelTilt) {
             parked_[0].set(static_cast<std::size_t>(c));
@@ -593,8 +596,9 @@ void Session::checkAtRest() {
 // the stored level, not the scaled one, against the preset). What a flash
 // release puts back stands apart until the channel is next recomputed; and a
 // channel that was linked (a link edit writes its submaster side unscaled, and
-// the output one call late) or on the joystick keeps a submaster side that no
-// recall or release updated, until that side is next written.
+// the output one call late), on the joystick or with a preset level of its own
+// keeps a submaster side that no recall or release updated, until that side is
+// next written.
 void Session::checkLevels() {
     if (!heldSubs_.empty() || w.ProgramMode != 0) return;
     std::bitset<ChannelCount + 1> flashed; // what the held channel keys hold
