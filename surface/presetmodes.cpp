@@ -135,7 +135,11 @@ void Lumivor::EnterSinglePreset() {
 void Lumivor::LeaveSinglePreset() {
     if (ChaseState == 1) return;
     // A submaster that is on is released first, with the fade time in force.
+    const platform::AbortWatch abort;
     if (ActiveSubM > 0) SubMCmd_Click(ActiveSubM);
+    // A console reset at a yield of a timed release set the desk afresh (and a
+    // chase may have started on it): the switch does not go on over it.
+    if (abort.raised() || ChaseState == 1) return;
     // From here the switch finishes as one: its bank fader writes yield, and input
     // arriving there (a submaster key, a channel key) waits until two-preset mode stands.
     const platform::InputHold hold;

@@ -51,4 +51,26 @@ TEST_F(PresetModes, InputAtTheYieldsOfLeavingSinglePresetModeWaitsForTheSwitch) 
     }
 }
 
+TEST_F(PresetModes, AConsoleResetAtTheReleaseOfLeavingSinglePresetModeEndsTheSwitch) {
+    w.ShowMemory[3][9] = 200;
+    w.Tempor->letValue(1);
+    w.SubMCmd_Click(3);
+    ASSERT_EQ(w.ActiveSubM, 3);
+
+    // The switch first releases the submaster, on a timed fade; the operator resets
+    // the console there and starts a chase on the fresh desk.
+    sim.messageBoxes().setDefaultAnswer(platform::MsgResult::Yes);
+    AtYield input(sim, [&] {
+        w.ConsoleReset->trigger();
+        w.ChaseBtn_MouseDown(1, PictureKey::LeftButton, 0, 1, 1);
+        w.ChaseBtn_MouseUp(1, PictureKey::LeftButton, 0, 1, 1);
+    });
+    w.SinglePreset_Click();
+    ASSERT_TRUE(input.delivered());
+
+    EXPECT_EQ(w.SinglePresetMode, 1) << "the reset desk stands";
+    EXPECT_EQ(w.ChaseState, 1);
+    EXPECT_EQ(w.SinglePreset->Picture(), LampOff);
+}
+
 } // namespace
