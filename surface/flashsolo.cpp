@@ -75,8 +75,9 @@ void Lumivor::AllLight_MouseDown(std::int16_t Index, std::int16_t Button, std::i
             if (soloDarkens(ChannelState[c])) flash.covered.set(static_cast<std::size_t>(c));
     for (int c = 1; c <= ChannelCount; ++c) {
         if (c == ch || !flash.covered.test(static_cast<std::size_t>(c))) continue;
-        if (heldOver(*this, c, Index) < 0) FlashSave[c] = OutputLevels[c];
-        if (heldOver(*this, c, Index) != flashLevel(*this)) OutputLevels[c] = 0;
+        const int held = heldOver(*this, c, Index);
+        if (held < 0) FlashSave[c] = OutputLevels[c];
+        if (held != flashLevel(*this)) OutputLevels[c] = 0;
     }
     if (heldOver(*this, ch, Index) < 0) FlashSave[ch] = OutputLevels[ch];
     ShowChannelKey(key, ChannelOn);
