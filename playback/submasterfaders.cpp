@@ -4,6 +4,7 @@
 #include "console/lumivor.h"
 #include "console/picturekey.h"
 #include "fader/scroller.h"
+#include "surface/fadelock.h"
 
 #include <QColor>
 
@@ -12,9 +13,7 @@
 void Lumivor::SubM_Scroll(std::int16_t Index) {
     if (Index < 1 || Index > SubmasterCount) return;
     if (SinglePresetMode != 1) return;
-    // A timed recall, chase step or A/B fade owns the output; a running
-    // transition keeps its two sides also when its fade time went to 0 meanwhile.
-    if (BusyLock == 1 && (FadeTime > 0 || XfadeTime > 0 || SubFadeRunning == 1)) return;
+    if (SubmasterMovesLocked(*this)) return;
     if (AssignSub == 1) return;
 
     const int v = SubM[Index]->Value();

@@ -13,3 +13,10 @@
 inline bool TimedFadeRunning(const ConsoleState& s) {
     return s.SubFadeRunning == 1 || s.XfadeRunning == 1 || (s.ChaseState == 1 && s.FadeTime > 0);
 }
+
+// The submaster faders and the submaster master refuse a move while a timed
+// recall, chase step or A/B fade owns the output; a running transition keeps
+// its two sides also when its fade time went to 0 meanwhile.
+inline bool SubmasterMovesLocked(const ConsoleState& s) {
+    return s.BusyLock == 1 && (s.FadeTime > 0 || s.XfadeTime > 0 || s.SubFadeRunning == 1);
+}

@@ -49,7 +49,7 @@ void Lumivor::Master_Scroll() {
 }
 
 void Lumivor::RegMaster_Scroll() {
-    if (BusyLock == 1 && (FadeTime > 0 || XfadeTime > 0 || SubFadeRunning == 1)) return;
+    if (SubmasterMovesLocked(*this)) return;
     if (SinglePresetMode == 0 || AssignSub == 1) return;
     SubMasterLevel = 255 - RegMaster->Value();
     recordSubMasterPosition(*this);
