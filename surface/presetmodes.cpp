@@ -36,8 +36,6 @@ void Lumivor::SinglePreset_Click() {
 
 void Lumivor::EnterSinglePreset() {
     if (BusyLock == 1 || ChaseState == 1 || ProgramMode == 1 || (BankALevel > 0 && BankALevel < 255)) return;
-    // The switch finishes as one: input that arrives while its fader writes yield waits.
-    const platform::InputHold hold;
 
     showMenu(File, true);
     showMenu(Edita, true);
