@@ -22,30 +22,53 @@ QString systemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// A full disk is reported as such whichever call found it.
 [[noreturn]] void writeFailed(int error) {
     if (error == ENOSPC || error == EDQUOT) throw ConsoleError(DiskFull, QStringLiteral("Disk full"));
     throw ConsoleError(DeviceIOError, QStringLiteral("Device I/O error: ") + systemText(error));
 }
 
 [[noreturn]] void accessFailed(int error) {
+    if (error == ENOSPC || error == EDQUOT) writeFailed(error);
     throw ConsoleError(FileAccessError, QStringLiteral("Path/File access error: ") + systemText(error));
 }
 
-// The file being written; closed and removed unless it was put in place.
-struct TemporaryFile {
+// A descriptor the commit opened, closed on every way out. The close of a folder
+// or of a file that is being given up has nothing left to report.
+struct OpenFile {
     int fd = -1;
+
+    OpenFile() = default;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (fd >= 0) systemCalls().close(fd);
+    }
+};
+
+// The file being written; removed unless it was put in place.
+struct TemporaryFile : OpenFile {
     QByteArray name;
 
-    TemporaryFile() = default;
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
-        if (fd >= 0) ::close(fd);
         if (!name.isEmpty()) ::unlink(name.constData());
     }
 };
 
 } // namespace
+
+SystemCalls& systemCalls() {
+    static SystemCalls calls = {
+        [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+        [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); },
+        [](int fd, mode_t mode) { return ::fchmod(fd, mode); },
+        [](int fd) { return ::fdatasync(fd); },
+        [](int fd) { return ::fsync(fd); },
+        [](int fd) { return ::close(fd); },
+        [](const char* from, const char* to) { return ::rename(from, to); },
+    };
+    return calls;
+}
 
 // ---- Writer -------------------------------------------------------------------------------------
 
@@ -85,10 +108,16 @@ void Writer::commit(const QString& path) const {
     if (replacing && !S_ISREG(previous.st_mode))
         throw ConsoleError(FileAccessError, QStringLiteral("Path/File access error: not a file"));
 
+    const SystemCalls& sys = systemCalls();
+    // Opened first, so that a folder that cannot be synced fails before anything changed.
+    OpenFile dir;
+    dir.fd = sys.open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (dir.fd < 0) accessFailed(errno);
+
     TemporaryFile temp;
     for (int attempt = 0; temp.fd < 0; ++attempt) {
         temp.name = folder + "/.lumivor-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        temp.fd = ::open(temp.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temp.fd = sys.open(temp.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (temp.fd < 0) {
             const int error = errno;
             temp.name.clear();
@@ -96,26 +125,29 @@ void Writer::commit(const QString& path) const {
         }
     }
 
-    // Every write is checked: a short write followed by a failing one is a disk
-    // that filled up or a file-size limit, and the file is then incomplete.
+    // A short write goes on with the rest; a write that fails or writes nothing is
+    // a disk that filled up or a file-size limit, and the file is then incomplete.
     const char* data = bytes_.constData();
     qsizetype left = bytes_.size();
     while (left > 0) {
-        const ssize_t written = ::write(temp.fd, data, static_cast<std::size_t>(left));
+        const ssize_t written = sys.write(temp.fd, data, static_cast<std::size_t>(left));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) writeFailed(written < 0 ? errno : EIO);
         data += written;
         left -= written;
     }
     // The replaced file keeps its permissions.
-    if (replacing) ::fchmod(temp.fd, previous.st_mode & 07777);
+    if (replacing && sys.fchmod(temp.fd, previous.st_mode & 07777) != 0) accessFailed(errno);
     // On the disk before it replaces the previous file, and a late failure is seen here.
-    if (::fdatasync(temp.fd) != 0) writeFailed(errno);
+    if (sys.fdatasync(temp.fd) != 0) writeFailed(errno);
     const int fd = temp.fd;
     temp.fd = -1;
-    if (::close(fd) != 0) writeFailed(errno);
-    if (::rename(temp.name.constData(), finalName.constData()) != 0) accessFailed(errno);
+    if (sys.close(fd) != 0) writeFailed(errno);
+    if (sys.rename(temp.name.constData(), finalName.constData()) != 0) accessFailed(errno);
     temp.name.clear();
+    // The new name is on the disk only once the folder is: until then a power cut
+    // may bring back the previous file, or none, so the save is not done.
+    if (sys.fsync(dir.fd) != 0) writeFailed(errno);
 }
 
 // ---- Reader -------------------------------------------------------------------------------------

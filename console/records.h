@@ -7,16 +7,32 @@
 //
 // Writes go to a temporary file in the same folder that is renamed into place
 // only when every byte of it was written and synced, so a failed write (disk
-// full, a file-size limit) leaves the previous file byte for byte.
+// full, a file-size limit) leaves the previous file byte for byte. The folder
+// is synced after the rename, so a save reported done survives a power cut.
 
 #include "console/errors.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 
 namespace records {
+
+// The system calls a commit makes, in one table so that a test can make each
+// of them fail in turn; the program never changes it.
+struct SystemCalls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*write)(int fd, const void* data, std::size_t size);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*fdatasync)(int fd);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+SystemCalls& systemCalls();
 
 // Error numbers of file failures, as the File menu reports them.
 inline constexpr int BadFileName = 52;
@@ -37,7 +53,9 @@ public:
 
     const QByteArray& bytes() const { return bytes_; }
     // Stores the text under path (created or replaced). Throws ConsoleError,
-    // leaving any previous file untouched.
+    // leaving any previous file untouched, except when only the sync of the
+    // folder failed: the new file is then in place, but may not survive a
+    // power cut, so the save is not reported done.
     void commit(const QString& path) const;
 
 private:
