@@ -382,6 +382,9 @@ void SubEdit::Salva_Click() {
             w.integer(EditMemory[std::size_t(row)][std::size_t(col)]);
         w.endLine();
     }
+    // From here the file may hold the copy even when the save fails (only its folder's sync
+    // failed), so closing re-reads it; a file the failure left as it was reads back the same.
+    FileWritten = 1;
     try {
         w.commit(console_.Label2[50]->Caption());
     } catch (const ConsoleError& e) {
@@ -390,7 +393,6 @@ void SubEdit::Salva_Click() {
         return;
     }
     EditModified = 0;
-    FileWritten = 1;
     for (int i = 1; i <= TimeBox; ++i)
         Text1[std::size_t(i)]->setForeColor(StoredOrange);
 }
