@@ -22,6 +22,7 @@ Snapshot snapshotOf(const Lumivor& w) {
     s.LptNumber = w.LptNumber;
     s.Primo = w.Primo;
     s.Secondo = w.Secondo;
+    s.ProPortNumb = w.ProPortNumb;
     s.OutputLevels = w.OutputLevels;
     return s;
 }
@@ -31,8 +32,11 @@ Snapshot snapshotOf(const Lumivor& w) {
 OutputThread::OutputThread(Lumivor& console) : console_(console) {
     // Published before the first tick can ask.
     published_.publish(snapshotOf(console));
-    ticks_ = std::make_unique<platform::TickThread>(*console.HiResTimer20,
-                                                    [&console] { console.HiResTimer20_Timer(); });
+    ticks_ = std::make_unique<platform::TickThread>(*console.HiResTimer20, [this] {
+        // A box a driver asks for during the tick goes to this console's queue.
+        const platform::UiQueue::ReportsGoTo boxes(&reports_);
+        console_.HiResTimer20_Timer();
+    });
     threaded_ = ticks_->threaded();
     if (!threaded_) return;
     DeviceLock::addReleaseHook(this, [this] { publish(); });
@@ -67,9 +71,11 @@ void OutputThread::onUiThread(std::function<void()> fn) {
         fn();
         return;
     }
-    QMetaObject::invokeMethod(
-        &console_, [c = &console_, fn = std::move(fn)] { c->runHandler("output report", fn); },
-        Qt::QueuedConnection);
+    reports_.post([c = &console_, fn = std::move(fn)] { c->runHandler("output report", fn); });
+}
+
+void OutputThread::reportFailure(const QString& text) {
+    reports_.postBox(text);
 }
 
 void OutputThread::loopEntered() {

@@ -17,15 +17,18 @@
 // the snapshot: an opening or closing in progress finishes before the frame,
 // and the snapshot is at least as new as the devices it goes to.
 //
-// What the devices report. A box a driver shows from the output thread is
-// shown on the user-interface thread (platform::MsgBox); what the console must
-// do about a failure runs there too (onUiThread).
+// What the devices report. A box a driver shows from the output thread, and
+// what the console must do about a failure (onUiThread), go to the
+// user-interface thread through one queue (platform::UiQueue): in order, one
+// box at a time, a repeated report merged into the one on screen, and never
+// inside a step list that holds the operator's input.
 //
 // On a virtual clock (tests) there is no thread: the timer fires on the test's
 // thread when the clock moves, and the tick sends the console as it stands.
 
 #include "console/state.h"
 #include "platform/eventpump.h"
+#include "platform/uiqueue.h"
 
 #include <QMetaObject>
 
@@ -55,6 +58,7 @@ struct Snapshot {
     std::uint8_t LptNumber = 0;
     std::int16_t Primo = 0;
     std::int16_t Secondo = 0;
+    std::uint8_t ProPortNumb = 0; // named in the serial Pro's failure report
     Array1<std::uint8_t, OutputSlots> OutputLevels{};
 };
 
@@ -98,9 +102,13 @@ public:
     // What a tick sends: on the user-interface thread the console as it stands,
     // elsewhere the latest published.
     Snapshot snapshot();
-    // Runs fn on the user-interface thread: at once when called there, else as
-    // soon as that thread is free (never, when the console is gone by then).
+    // Runs fn on the user-interface thread: at once when called there, else
+    // through the queue, as soon as that thread is free (never, when the
+    // console is gone by then).
     void onUiThread(std::function<void()> fn);
+    // A device failure, from any thread: shown in an OK box once this tick is
+    // over and the user-interface thread is free, through the queue.
+    void reportFailure(const QString& text);
     // The ticks' thread (the benchmark asks it when the running tick was due).
     platform::TickThread& ticks() { return *ticks_; }
 
@@ -109,6 +117,7 @@ private:
     void loopLeft() override;
 
     Lumivor& console_;
+    platform::UiQueue reports_;
     bool threaded_ = false;
     Latest<Snapshot> published_;
     // Device holds let go for each nested run of the message loop.

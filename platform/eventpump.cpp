@@ -41,6 +41,21 @@ EventPump& productionEventPump() {
     return pump;
 }
 
+void EventPump::releaseInput() {
+    if (--inputHolds_ > 0) return;
+    const auto waiting = std::move(whenFree_);
+    whenFree_.clear();
+    for (const auto& fn : waiting)
+        fn();
+}
+
+void EventPump::whenInputFree(std::function<void()> fn) {
+    if (inputHeld())
+        whenFree_.push_back(std::move(fn));
+    else
+        fn();
+}
+
 InputHold::InputHold() : pump_(&services().pump()) {
     pump_->holdInput();
 }

@@ -10,6 +10,8 @@
 //     while (step < 256 && !abort.raised()) { recompute(); platform::waitForEvent(); }
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -26,11 +28,15 @@ public:
     // While input is held (see InputHold), yields run timers and everything
     // else but leave the operator's input waiting in the queue.
     void holdInput() { ++inputHolds_; }
-    void releaseInput() { --inputHolds_; }
+    void releaseInput();
     bool inputHeld() const { return inputHolds_ > 0; }
+    // Runs fn once no hold stands any more: at once when none does, else when
+    // the last one ends (fn should only hand work on, not do it there).
+    void whenInputFree(std::function<void()> fn);
 
 private:
     int inputHolds_ = 0;
+    std::vector<std::function<void()>> whenFree_;
 };
 
 // Taken by a step list that must finish as one although its steps yield (a

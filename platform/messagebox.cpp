@@ -2,10 +2,10 @@
 
 #include "platform/eventpump.h"
 #include "platform/services.h"
+#include "platform/uiqueue.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QtDebug>
 
 #include <algorithm>
@@ -125,44 +125,20 @@ MsgResult SimulatedMessageBoxes::show(const MessageBoxRequest& request) {
     return answer;
 }
 
-namespace {
-
-thread_local QObject* boxOwner = nullptr;
-
-MsgResult showHere(const MessageBoxRequest& request) {
-    LoopRun run;
-    return services().messageBoxes().show(request);
-}
-
-} // namespace
-
-BoxesBelongTo::BoxesBelongTo(QObject* owner) : previous_(boxOwner) {
-    boxOwner = owner;
-}
-
-BoxesBelongTo::~BoxesBelongTo() {
-    boxOwner = previous_;
-}
-
 MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, MsgDefault defaultButton,
                  const QString& title) {
     MessageBoxRequest request{text, buttons, icon, defaultButton,
                               title.isEmpty() ? QString::fromLatin1(ApplicationTitle) : title};
-    if (onUserInterfaceThread()) return showHere(request);
+    if (onUserInterfaceThread()) {
+        LoopRun run;
+        return services().messageBoxes().show(request);
+    }
     if (buttons != MsgButtons::OKOnly)
         throw std::logic_error("a question asked off the user-interface thread: " + text.toStdString());
-    QObject* owner = boxOwner ? boxOwner : QCoreApplication::instance();
-    QMetaObject::invokeMethod(
-        owner,
-        [request] {
-            // Nothing may unwind through Qt's event dispatch.
-            try {
-                showHere(request);
-            } catch (const std::exception& e) {
-                qWarning("MsgBox: %s", e.what());
-            }
-        },
-        Qt::QueuedConnection);
+    if (UiQueue* queue = UiQueue::forThisThread())
+        queue->postBox(text);
+    else
+        qWarning("MsgBox on a thread without a window: %s", qPrintable(text));
     return MsgResult::OK;
 }
 

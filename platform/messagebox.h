@@ -5,8 +5,6 @@
 
 #include <QString>
 
-class QObject;
-
 #include <deque>
 #include <optional>
 #include <vector>
@@ -80,25 +78,12 @@ private:
 // program's name.
 //
 // Asked for on another thread (the output thread reporting a device failure),
-// the box is shown on the user-interface thread as soon as that is free and
-// the call returns OK at once, so only an OK box may be asked for there. Such
-// a box belongs to the object named for its thread by BoxesBelongTo: when that
-// object is destroyed first, the box is never shown.
+// the box goes to the user-interface thread's queue named for the calling
+// thread (UiQueue::ReportsGoTo; one box at a time, repeats merged) and the
+// call returns OK at once, so only an OK box may be asked for there. On a
+// thread that names no queue the text only goes to the log.
 MsgResult MsgBox(const QString& text, MsgButtons buttons = MsgButtons::OKOnly, MsgIcon icon = MsgIcon::None,
                  MsgDefault defaultButton = MsgDefault::First, const QString& title = QString());
-
-// Names, for the calling thread and its lifetime, the object (living on the
-// user-interface thread) that the boxes asked for on this thread belong to.
-class BoxesBelongTo {
-public:
-    explicit BoxesBelongTo(QObject* owner);
-    ~BoxesBelongTo();
-    BoxesBelongTo(const BoxesBelongTo&) = delete;
-    BoxesBelongTo& operator=(const BoxesBelongTo&) = delete;
-
-private:
-    QObject* previous_;
-};
 
 // The console's questions before it discards or replaces something: Yes and No,
 // the exclamation icon, No the default. True only when Yes was answered.

@@ -1,7 +1,6 @@
 #include "platform/tickthread.h"
 
 #include "platform/hirestimer.h"
-#include "platform/messagebox.h"
 #include "platform/services.h"
 
 #include <QDebug>
@@ -67,12 +66,10 @@ TickThread::TickThread(HiResTimer& timer, std::function<void()> tick) : tick_(st
     schedule_ = std::make_shared<Schedule>();
     timer.driver_ = std::make_unique<ThreadDriver>(timer, schedule_);
     timer.driver_->rearm();
-    thread_ = std::thread([this, owner = &timer, name = timer.objectName().left(15).toLocal8Bit()] {
+    thread_ = std::thread([this, name = timer.objectName().left(15).toLocal8Bit()] {
         pthread_setname_np(pthread_self(), name.constData());
         // Wake at the deadline itself rather than up to the default 50 us after it.
         prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-        // A box a tick asks for is shown while the timer's window lives.
-        BoxesBelongTo boxes(owner);
         run();
     });
 }
