@@ -31,10 +31,29 @@ public:
     static void addReleaseHook(const void* key, std::function<void()> hook);
     static void removeReleaseHook(const void* key);
 
+    // Lets go of every hold the calling thread has for its lifetime, then
+    // takes them again: for a wait in the middle of a device section that
+    // must not stop the output (a device's time to answer). The console as it
+    // stands is published first, as at the end of a hold.
+    class Unlocked {
+    public:
+        Unlocked();
+        ~Unlocked();
+        Unlocked(const Unlocked&) = delete;
+        Unlocked& operator=(const Unlocked&) = delete;
+
+    private:
+        int holds_;
+    };
+
     // Lets go of every hold the calling thread has, for a run of the message
     // loop; returns how many, for retake().
     static int releaseAll();
     static void retake(int holds);
+
+    // The longest time, in ms, that a hold of the user-interface thread (or,
+    // with false, of any other thread) waited for the lock since the last call.
+    static double takeLongestWait(bool userInterface = true);
 };
 
 } // namespace output

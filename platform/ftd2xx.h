@@ -102,7 +102,7 @@ FT_STATUS FT_Purge(FT_HANDLE handle, std::uint32_t mask);
 FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, std::uint8_t milliseconds);
 // Read time-out: how long FT_Read waits for the bytes asked (0: no wait, it
 // returns what has arrived). Write time-out: how long FT_Write may take
-// (0: the library's default bound of 5 s).
+// (0, and until it is set: ftdi::kDefaultWriteTimeoutMs).
 FT_STATUS FT_SetTimeouts(FT_HANDLE handle, std::uint32_t readTimeout, std::uint32_t writeTimeout);
 // Writes count bytes; *written is the number the chip took.
 FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, std::uint32_t count, std::uint32_t* written);
@@ -113,6 +113,12 @@ FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, std::uint32_t count, std::uint
 FT_STATUS FT_GetQueueStatus(FT_HANDLE handle, std::uint32_t* rxBytes);
 
 namespace ftdi {
+
+// How long a write may wait for a chip that takes nothing (a stalled device)
+// before it fails, unless a write time-out was set: short enough that an
+// output tick, which writes at most twice, stays well within one period, and
+// several times what a chip that works needs for a DMX frame (1-2 ms).
+inline constexpr std::uint32_t kDefaultWriteTimeoutMs = 10;
 
 class SimBus;
 

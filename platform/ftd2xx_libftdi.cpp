@@ -28,9 +28,9 @@ namespace {
 
 constexpr int kVendor = 0x0403;
 constexpr int kProduct = 0x6001;
-constexpr int kDefaultWriteTimeoutMs = 5000;
-// Bound of one poll of the chip; it normally answers within its latency time.
-constexpr int kPollTimeoutMs = 300;
+// Bound of one poll of the chip; it normally answers within its latency time
+// (at most 16 ms), so only a stalled chip makes a poll wait this long.
+constexpr int kPollTimeoutMs = 40;
 constexpr int kBaseClock = 3000000;
 
 struct ContextDeleter {
@@ -111,7 +111,7 @@ public:
         for (const auto& [h, p] : ports_)
             if (p->busNumber == port->busNumber && p->address == port->address) return FT_DEVICE_NOT_OPENED;
         if (ftdi_usb_open_dev(port->ctx.get(), dev) < 0) return FT_DEVICE_NOT_OPENED;
-        port->ctx->usb_write_timeout = kDefaultWriteTimeoutMs;
+        port->ctx->usb_write_timeout = static_cast<int>(kDefaultWriteTimeoutMs);
         port->ctx->usb_read_timeout = kPollTimeoutMs;
         const FT_HANDLE h = nextHandle_++;
         if (nextHandle_ == 0) nextHandle_ = 1;
@@ -222,9 +222,8 @@ public:
         return withPort(handle, [=](Port& p) {
             p.readTimeout = readTimeout;
             p.writeTimeout = writeTimeout;
-            p.ctx->usb_write_timeout =
-                writeTimeout == 0 ? kDefaultWriteTimeoutMs
-                                  : static_cast<int>(std::min<std::uint32_t>(writeTimeout, 1u << 30));
+            p.ctx->usb_write_timeout = static_cast<int>(
+                std::min<std::uint32_t>(writeTimeout == 0 ? kDefaultWriteTimeoutMs : writeTimeout, 1u << 30));
             return FT_OK;
         });
     }
