@@ -197,8 +197,11 @@ public:
     void InitPro();
     void closePro();
     void sendDMXpro();
-    // The same with the levels a tick sends.
-    void sendDMXpro(const Array1<std::uint8_t, OutputSlots>& levels);
+    // The same with what a tick sends: its levels and port number.
+    void sendDMXpro(const output::Snapshot& at);
+    // True while SearchPorts2 runs: MSComm1 then probes other ports, and the
+    // tick leaves it alone (set and read under the device lock).
+    bool ProSearching = false;
     void Send_Serial_Request_Packet();
     // Cuts Reply to one message and returns its label, or -1 (too short), -2
     // (no start byte), -3 (too long); a serial-number reply sets ProSerialNumber.

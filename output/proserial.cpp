@@ -4,6 +4,7 @@
 #include "console/legend.h"
 #include "console/lumivor.h"
 #include "output/devicelock.h"
+#include "output/outputthread.h"
 #include "output/procodec.h"
 #include "platform/hirestimer.h"
 #include "platform/messagebox.h"
@@ -38,6 +39,13 @@ QByteArray bytesOf(const pro::Bytes& b) {
 
 void Lumivor::SearchPorts2() {
     output::DeviceLock::Hold devices;
+    // MSComm1 probes other ports now: no frame goes to them. The output of
+    // the other interfaces goes on while a port is given time to answer.
+    struct Searching {
+        bool& flag;
+        explicit Searching(bool& f) : flag(f) { flag = true; }
+        ~Searching() { flag = false; }
+    } searching(ProSearching);
     // A search counts only what it finds itself; a port still open from an
     // earlier selection could not be switched, so it is closed first.
     ProPortFound = 0;
@@ -54,7 +62,10 @@ void Lumivor::SearchPorts2() {
             PortOpened[p] = true;
             MSComm1->Input();
             Send_Serial_Request_Packet();
-            MSComm1->waitForAnswer(SerialAnswerMs);
+            {
+                const output::DeviceLock::Unlocked answering;
+                MSComm1->waitForAnswer(SerialAnswerMs);
+            }
             if (MSComm1->InBufferCount() > 0) {
                 QByteArray reply = MSComm1->Input();
                 if (Recieve_Packet(reply) == pro::LABEL_SERIAL) PortAnswered[p] = true;
@@ -105,12 +116,13 @@ void Lumivor::closePro() {
 }
 
 void Lumivor::sendDMXpro() {
-    sendDMXpro(OutputLevels);
+    sendDMXpro(Output->snapshot());
 }
 
-void Lumivor::sendDMXpro(const Array1<std::uint8_t, OutputSlots>& levels) {
+void Lumivor::sendDMXpro(const output::Snapshot& at) {
     output::DeviceLock::Hold devices;
-    if (!MSComm1->PortOpen() || !deviceInitialized) return;
+    if (ProSearching || !MSComm1->PortOpen() || !deviceInitialized) return;
+    const auto& levels = at.OutputLevels;
     pro::Bytes data(levels.size());
     data[0] = 0; // start code
     std::copy(levels.begin() + 1, levels.end(), data.begin() + 1);
@@ -125,9 +137,7 @@ void Lumivor::sendDMXpro(const Array1<std::uint8_t, OutputSlots>& levels) {
     proOutput.reported = true;
     // Shown once this tick is over, so the ticks go on meanwhile and output
     // resumes by itself when the widget takes bytes again.
-    const QString text = QStringLiteral("Write DMX Failed on USB DMX Pro port: %1").arg(ProPortNumb);
-    QMetaObject::invokeMethod(
-        this, [text] { platform::MsgBox(text); }, Qt::QueuedConnection);
+    Output->reportFailure(QStringLiteral("Write DMX Failed on USB DMX Pro port: %1").arg(at.ProPortNumb));
 }
 
 void Lumivor::Send_Serial_Request_Packet() {

@@ -56,8 +56,8 @@ void Lumivor::HiResTimer20_Timer() {
         output::FerrantLibrary& library = output::ferrantLibrary();
         if (!library.command(FerrantCommandOutput, FerrantFrameSize, frame.data())) {
             FerrantUnbound = true;
-            Output->onUiThread([this, why = library.error()] {
-                platform::MsgBox(why);
+            platform::MsgBox(library.error());
+            Output->onUiThread([this] {
                 // Unless the operator has chosen another interface meanwhile.
                 if (Scelta == SceltaFerrant) Nessuna_Click();
             });
@@ -71,15 +71,20 @@ void Lumivor::HiResTimer20_Timer() {
         OpenDmxLoadFrame(now.OutputLevels);
         SendOpenDmxFrame();
         break;
-    case SceltaVelleman:
+    case SceltaVelleman: {
+        // Nothing to a widget that was stopped (a reset or a selection in progress).
+        if (!platform::k8062::backend().started()) break;
+        // The 64 levels reach the widget together, never half of them in a frame.
+        const platform::k8062::FrameUpdate frame;
         for (std::int32_t c = 1; c <= ChannelCount; ++c)
             platform::SetData(c, now.OutputLevels[std::size_t(c)]);
         break;
+    }
     case SceltaManolator:
         LptFrame(ManolatorFrameBytes, now);
         break;
     case SceltaPro:
-        if (now.ProVariant == ProVcp) sendDMXpro(now.OutputLevels);
+        if (now.ProVariant == ProVcp) sendDMXpro(now);
         if (now.ProVariant == ProD2xx && now.Selected_Device >= 0 && now.Selected_Device <= ProDriverSlots) {
             auto& driver = ProDrivers[std::size_t(now.Selected_Device)];
             if (!driver) driver = std::make_shared<DMXUSBPRO_Driver>();

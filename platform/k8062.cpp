@@ -104,10 +104,20 @@ void setBackend(Backend* replacement) {
     installed.store(replacement);
 }
 
+FrameUpdate::FrameUpdate() : backend_(backend()) {
+    backend_.beginFrame();
+}
+
+FrameUpdate::~FrameUpdate() {
+    backend_.endFrame();
+}
+
 } // namespace k8062
 
 void StartDevice() {
-    k8062::backend().startDevice();
+    k8062::Backend& b = k8062::backend();
+    b.startDevice();
+    b.setStarted(true);
 }
 
 void SetChannelCount(int32_t count) {
@@ -119,7 +129,9 @@ void SetData(int32_t channel, int32_t level) {
 }
 
 void StopDevice() {
-    k8062::backend().stopDevice();
+    k8062::Backend& b = k8062::backend();
+    b.setStarted(false);
+    b.stopDevice();
 }
 
 } // namespace platform

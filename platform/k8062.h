@@ -8,6 +8,7 @@
 // (k8062_sim.h) with k8062::setBackend or k8062::ScopedSimulation.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -68,6 +69,29 @@ public:
     virtual void setChannelCount(int32_t count) = 0;
     virtual void setData(int32_t channel, int32_t level) = 0;
     virtual void stopDevice() = 0;
+    // Around the setData calls of one frame, on one thread (see FrameUpdate).
+    virtual void beginFrame() {}
+    virtual void endFrame() {}
+
+    // From StartDevice to the next StopDevice through this backend.
+    bool started() const { return started_.load(); }
+    void setStarted(bool on) { started_.store(on); }
+
+private:
+    std::atomic<bool> started_{false};
+};
+
+// The SetData calls made while one stands reach the widget together: no frame
+// it sends holds some of them and not the others.
+class FrameUpdate {
+public:
+    FrameUpdate();
+    ~FrameUpdate();
+    FrameUpdate(const FrameUpdate&) = delete;
+    FrameUpdate& operator=(const FrameUpdate&) = delete;
+
+private:
+    Backend& backend_;
 };
 
 // The backend the four calls use. setBackend(nullptr) goes back to the real

@@ -38,13 +38,31 @@ void StreamingDevice::startDevice() {
 }
 
 void StreamingDevice::setChannelCount(int32_t count) {
+    if (updating_.load() == std::this_thread::get_id()) {
+        universe_.setChannelCount(count);
+        return;
+    }
     std::lock_guard lock(levelsMutex_);
     universe_.setChannelCount(count);
 }
 
 void StreamingDevice::setData(int32_t channel, int32_t level) {
+    if (updating_.load() == std::this_thread::get_id()) {
+        universe_.setData(channel, level);
+        return;
+    }
     std::lock_guard lock(levelsMutex_);
     universe_.setData(channel, level);
+}
+
+void StreamingDevice::beginFrame() {
+    levelsMutex_.lock();
+    updating_.store(std::this_thread::get_id());
+}
+
+void StreamingDevice::endFrame() {
+    updating_.store(std::thread::id());
+    levelsMutex_.unlock();
 }
 
 void StreamingDevice::stopDevice() {

@@ -41,6 +41,9 @@ public:
     void setChannelCount(int32_t count) override;
     void setData(int32_t channel, int32_t level) override;
     void stopDevice() override;
+    // The sender copies no frame between the two.
+    void beginFrame() override;
+    void endFrame() override;
 
     // True while the sender thread streams to an open widget.
     bool streaming() const { return streaming_.load(); }
@@ -52,6 +55,8 @@ private:
     std::unique_ptr<Transport> transport_;
     std::mutex levelsMutex_;
     Universe universe_;
+    // The thread that holds levelsMutex_ for a frame's update, if any.
+    std::atomic<std::thread::id> updating_{};
 
     std::mutex controlMutex_; // start and stop may come from any thread
     std::thread sender_;
