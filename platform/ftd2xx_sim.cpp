@@ -1,6 +1,8 @@
 #include "platform/ftd2xx_sim.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 
@@ -165,6 +167,21 @@ void SimBus::reset() {
     calls_.clear();
     failures_.clear();
     nextHandle_ = 1;
+    callTimes_.clear();
+    overlaps_.store(0);
+}
+
+void SimBus::setCallTime(const std::string& function, int ms) {
+    callTimes_[function] = ms;
+}
+
+void SimBus::during(const char* function) {
+    if (inSlowCall_.load()) ++overlaps_;
+    const auto it = callTimes_.find(function);
+    if (it == callTimes_.end() || it->second <= 0) return;
+    inSlowCall_.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(it->second));
+    inSlowCall_.store(false);
 }
 
 SimDevice* SimBus::byHandle(FT_HANDLE handle) {
@@ -176,6 +193,7 @@ SimDevice* SimBus::byHandle(FT_HANDLE handle) {
 
 FT_STATUS SimBus::begin(const char* function, FT_HANDLE handle, std::vector<std::int64_t> args,
                         SimDevice** device) {
+    during(function);
     SimDevice* dev = byHandle(handle);
     calls_.push_back(SimCall{function, dev ? dev->index_ : -1, handle, std::move(args), {}, FT_OK});
     FT_STATUS status = dev ? dev->injected(function) : FT_INVALID_HANDLE;
@@ -185,6 +203,7 @@ FT_STATUS SimBus::begin(const char* function, FT_HANDLE handle, std::vector<std:
 }
 
 FT_STATUS SimBus::listDevices(void* arg1, void* arg2, std::uint32_t flags) {
+    during("FT_ListDevices");
     std::vector<std::int64_t> args{flags};
     const bool byIndex = (flags & FT_LIST_BY_INDEX) != 0;
     const auto index = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(arg1));
@@ -222,6 +241,7 @@ FT_STATUS SimBus::listDevices(void* arg1, void* arg2, std::uint32_t flags) {
 }
 
 FT_STATUS SimBus::open(int deviceNumber, FT_HANDLE* handle) {
+    during("FT_Open");
     const bool exists = deviceNumber >= 0 && deviceNumber < deviceCount();
     calls_.push_back(SimCall{"FT_Open", exists ? deviceNumber : -1, 0, {deviceNumber}, {}, FT_OK});
     FT_STATUS status = FT_OK;
@@ -350,6 +370,12 @@ FT_STATUS SimBus::write(FT_HANDLE handle, const void* buffer, std::uint32_t coun
     if (status != FT_OK) {
         if (written) *written = 0;
         return status;
+    }
+    if (dev->stalled_) {
+        const std::uint32_t timeout = dev->line_.writeTimeout ? dev->line_.writeTimeout : kDefaultWriteTimeoutMs;
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
+        *written = 0;
+        return last().status = FT_IO_ERROR;
     }
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     pro::Bytes data(bytes, bytes + count);

@@ -25,6 +25,7 @@
 #include "output/procodec.h"
 #include "platform/ftd2xx_backend.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -102,6 +103,10 @@ public:
     pro::Bytes written() const;
     void clearWrites() { writes_.clear(); }
 
+    // A stalled chip takes nothing: every FT_Write waits out its write
+    // time-out (the default bound when none was set) and fails.
+    void setStalled(bool stalled) { stalled_ = stalled; }
+
     bool isOpen() const { return handle_ != 0; }
     FT_HANDLE handle() const { return handle_; }
     const SimLine& line() const { return line_; }
@@ -138,6 +143,7 @@ private:
     std::vector<pro::Bytes> writes_;
     std::unique_ptr<SimWidget> widget_;
     pro::Parser parser_;
+    bool stalled_ = false;
 };
 
 class SimBus : public Backend {
@@ -156,6 +162,13 @@ public:
     // Failures of FT_ListDevices, which reaches no single device; as
     // SimDevice::failCall.
     void failCall(const std::string& function, FT_STATUS status, int times = 1);
+
+    // Every call of `function` (e.g. "FT_Open", "FT_Close") lasts ms before it
+    // takes effect, on any device (0: no wait).
+    void setCallTime(const std::string& function, int ms);
+    // Calls that began while such a slow call was still under way: two
+    // threads in the chips at once.
+    int overlaps() const { return overlaps_.load(); }
 
     // Every call, in order.
     const std::vector<SimCall>& calls() const { return calls_; }
@@ -198,6 +211,11 @@ private:
     std::vector<SimCall> calls_;
     std::map<std::string, SimDevice::Failure> failures_;
     FT_HANDLE nextHandle_ = 1;
+    std::map<std::string, int> callTimes_;
+    std::atomic<bool> inSlowCall_{false};
+    std::atomic<int> overlaps_{0};
+    // Marks an overlap, and lasts the call's time.
+    void during(const char* function);
 };
 
 } // namespace platform::ftdi

@@ -8,6 +8,7 @@
 
 #include "platform/k8062.h"
 
+#include <atomic>
 #include <vector>
 
 namespace platform::k8062 {
@@ -29,6 +30,10 @@ public:
 
     // With no widget plugged in, StartDevice leaves it stopped.
     void setPresent(bool present) { present_ = present; }
+    // StartDevice and StopDevice last ms; calls that come meanwhile (from
+    // another thread) are counted.
+    void setStartStopTime(int ms) { startStopMs_ = ms; }
+    int overlaps() const { return overlaps_.load(); }
     bool running() const { return running_; }
 
     const std::vector<Call>& calls() const { return calls_; }
@@ -43,6 +48,10 @@ private:
     Universe universe_;
     bool present_ = true;
     bool running_ = false;
+    int startStopMs_ = 0;
+    std::atomic<bool> inSlowCall_{false};
+    std::atomic<int> overlaps_{0};
+    void during(int ms);
 };
 
 // Installs a SimulatedDevice for its lifetime, then gives the calls back to

@@ -4,6 +4,9 @@
 #include "platform/serialport_backend.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <stdexcept>
 
@@ -15,6 +18,18 @@ std::array<SimPort, MaxPort + 1>& ports() {
     return all;
 }
 
+std::atomic<bool> inSlowCall{false};
+std::atomic<int> overlaps{0};
+
+// Marks a call that comes while a slow one is under way, and lasts ms.
+void during(int ms) {
+    if (inSlowCall.load()) ++overlaps;
+    if (ms <= 0) return;
+    inSlowCall.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    inSlowCall.store(false);
+}
+
 class SimConnection final : public Connection {
 public:
     SimConnection(SimPort& port, const LineSettings& settings) : port_(port) {
@@ -23,19 +38,25 @@ public:
         port_.settings = settings;
     }
     ~SimConnection() override {
+        during(port_.openCloseMs);
         port_.open = false;
         ++port_.closeCount;
     }
 
-    int bytesWaiting() override { return static_cast<int>(port_.input.size()); }
+    int bytesWaiting() override {
+        during(0);
+        return static_cast<int>(port_.input.size());
+    }
 
     QByteArray readAll() override {
+        during(0);
         QByteArray bytes;
         bytes.swap(port_.input);
         return bytes;
     }
 
     WriteResult write(const QByteArray& bytes) override {
+        during(0);
         if (port_.failWrites) return WriteResult::Failed;
         if (port_.stalled) return WriteResult::Busy;
         port_.writes.append(bytes);
@@ -85,7 +106,12 @@ SimPort& simPort(int port) {
     return ports()[static_cast<std::size_t>(port)];
 }
 
+int simOverlaps() {
+    return overlaps.load();
+}
+
 void resetSimulatedPorts() {
+    overlaps.store(0);
     for (int p = MinPort; p <= MaxPort; ++p) {
         SimPort& port = ports()[static_cast<std::size_t>(p)];
         const bool open = port.open; // a connection still open keeps pointing here
@@ -100,6 +126,7 @@ std::unique_ptr<Connection> openSimulated(int port, const LineSettings& settings
         return nullptr;
     }
     SimPort& sim = ports()[static_cast<std::size_t>(port)];
+    during(sim.openCloseMs);
     if (!sim.present) {
         *error = QStringLiteral("No such port");
         return nullptr;

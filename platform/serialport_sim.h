@@ -24,6 +24,7 @@ struct SimPort {
     bool busy = false;       // another program holds it: opening fails
     bool failWrites = false; // every write fails
     bool stalled = false;    // the device takes no bytes: every write is not taken
+    int openCloseMs = 0;     // opening and closing the port last this long
     // Gets the bytes of each write; what it returns arrives as input.
     std::function<QByteArray(const QByteArray&)> responder;
 
@@ -43,5 +44,9 @@ struct SimPort {
 
 // Port 1..16; throws std::out_of_range for other numbers.
 SimPort& simPort(int port);
+
+// Calls on any simulated port made while a port was opening or closing
+// slowly (openCloseMs): two threads in the ports at once.
+int simOverlaps();
 
 } // namespace platform::serial

@@ -46,6 +46,16 @@ public:
         const auto* p = call<const std::uint8_t*>("fake_last_bytes");
         return std::vector<std::uint8_t>(p, p + length());
     }
+    // The first n bytes handed over by every call so far, in order.
+    std::vector<std::vector<std::uint8_t>> frames(std::size_t n) {
+        std::vector<std::vector<std::uint8_t>> all;
+        const int count = call<int>("fake_frame_count");
+        auto frame = reinterpret_cast<const std::uint8_t* (*)(int)>(dlsym(handle_, "fake_frame"));
+        if (!frame) throw std::runtime_error("fake_frame");
+        for (int i = 0; i < count; ++i)
+            all.emplace_back(frame(i), frame(i) + n);
+        return all;
+    }
 
 private:
     template <typename R> R call(const char* name) {

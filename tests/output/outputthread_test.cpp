@@ -1,7 +1,10 @@
-// The output tick on a thread of its own, in real time: frames keep coming
-// while the window is held, each carries the levels of one moment, none
-// reaches a device between its closing and its next opening, and a device
-// failure is shown on the user-interface thread, once.
+// The output tick on a thread of its own, in real time, for every interface:
+// frames keep coming while the window is held; each frame carries the levels
+// of one moment, whole where the device receives it, and after a level change
+// no older moment comes again; no tick reaches a device that was stopped or is
+// in the middle of its opening or closing; a device failure reaches the
+// user-interface thread in one box at a time, and what the console does about
+// it waits while a step list holds the operator's input.
 //
 // Everything the output thread touches of a simulated device it touches with
 // the device lock held, so the tests read the devices under that lock too.
@@ -11,37 +14,58 @@
 #include "output/devicelock.h"
 #include "output/outputthread.h"
 #include "platform/eventpump.h"
+#include "platform/k8062_device.h"
 #include "platform/program.h"
 #include "platform/services.h"
+#include "tests/support/k8062frames.h"
 
 #include <QDir>
 #include <QEventLoop>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
 using namespace testing_output;
+using namespace std::chrono_literals;
 using Call = platform::k8062::Call;
+using Frames = std::vector<std::vector<int>>;
 
 namespace {
 
-// Records every box with the thread that showed it.
+// Records every box with the thread that showed it. A box stays open for
+// openMs, running the message loop as a real one does, and the deepest
+// nesting of boxes is kept.
 class RecordingBoxes final : public platform::MessageBoxes {
 public:
     platform::MsgResult show(const platform::MessageBoxRequest& request) override {
         shown.push_back({request.text, QThread::currentThread()});
-        return platform::MsgResult::OK;
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (openMs > 0) {
+            QEventLoop loop;
+            QTimer::singleShot(openMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        --depth;
+        // The first button: OK, or Yes to a question.
+        return platform::answersOf(request.buttons).front();
     }
     struct Shown {
         QString text;
         QThread* thread;
     };
     std::vector<Shown> shown;
+    int openMs = 0;
+    int depth = 0;
+    int deepest = 0;
 };
 
 // The production clock and event pump, so the ticks run on their thread;
@@ -71,16 +95,55 @@ private:
     platform::Services* previous_ = nullptr;
 };
 
+// A K8062 on a link that keeps every packet, taking one every 20 us, as the
+// widget's interrupt endpoint paces the real sender.
+class RecordingLink final : public platform::k8062::Transport {
+public:
+    bool open() override { return true; }
+    SendResult send(const platform::k8062::Packet& p) override {
+        std::this_thread::sleep_for(20us);
+        std::lock_guard lock(m_);
+        packets_.push_back(p);
+        return SendResult::Sent;
+    }
+    void close() override {}
+    std::vector<platform::k8062::Packet> packets() {
+        std::lock_guard lock(m_);
+        return packets_;
+    }
+
+private:
+    std::mutex m_;
+    std::vector<platform::k8062::Packet> packets_;
+};
+
+constexpr int SerialProPort = 3;
+constexpr std::size_t Channels = ChannelCount;
+
+// The channel levels of each frame in `bytes`, from byte `first` on.
+Frames channelsOf(const std::vector<std::vector<std::uint8_t>>& bytes, std::size_t first) {
+    Frames frames;
+    for (const auto& b : bytes)
+        frames.emplace_back(b.begin() + std::ptrdiff_t(first), b.begin() + std::ptrdiff_t(first + Channels));
+    return frames;
+}
+
 struct OutputThread : ::testing::Test {
 
     RealTimeServices services;
     platform::k8062::ScopedSimulation k8062;
     platform::lpt::ScopedSimulation lpt;
     platform::ftdi::ScopedSimulation ftdi;
+    SimulatedSerial serial;
+    output::ScopedFerrantLibrary ferrant{QStringList{QStringLiteral(FAKE_QUORVEX_PATH)}};
+    FakeQuorvex quorvex;
     std::unique_ptr<Lumivor> console;
 
     OutputThread() { fresh(); }
-    ~OutputThread() override { fresh(false); }
+    ~OutputThread() override {
+        fresh(false);
+        platform::serial::setAnswerWait({});
+    }
 
     // A new console; the Open DMX USB driver's state outlives consoles, so it is left closed.
     void fresh(bool another = true) {
@@ -109,20 +172,27 @@ struct OutputThread : ::testing::Test {
     }
     // A handler of the console, as its control runs it.
     void handler(const std::function<void()>& body) { console->runHandler("test handler", body); }
+    // Every channel of the output buffer at one level, in one handler.
+    void setLevels(int level) {
+        handler([&] {
+            for (auto& l : console->OutputLevels)
+                l = std::uint8_t(level);
+        });
+    }
+    // Read under the device lock, between two frames. From a thread of its
+    // own: a hold of the user-interface thread would publish the console as it
+    // ends, and so hide a publish the console itself left out.
+    template <typename F> auto locked(F&& read) {
+        decltype(read()) result{};
+        std::thread([&] {
+            output::DeviceLock::Hold devices;
+            result = read();
+        }).join();
+        return result;
+    }
 
     std::vector<Call> k8062Calls() {
-        output::DeviceLock::Hold devices;
-        return k8062.device().calls();
-    }
-    // The levels of every K8062 frame: 64 SetData calls, channels 1..64 in order.
-    std::vector<std::vector<int>> k8062Frames() {
-        std::vector<std::vector<int>> frames;
-        for (const Call& c : k8062Calls()) {
-            if (c.kind != Call::Kind::Data) continue;
-            if (c.first == 1) frames.emplace_back();
-            if (!frames.empty()) frames.back().push_back(c.second);
-        }
-        return frames;
+        return locked([&] { return k8062.device().calls(); });
     }
     std::vector<QString> boxesAfter(std::size_t first) {
         std::vector<QString> texts;
@@ -130,78 +200,385 @@ struct OutputThread : ::testing::Test {
             texts.push_back(services.boxes.shown[i].text);
         return texts;
     }
+
+    // ---- One row for each interface ----------------------------------------------------------
+
+    struct Interface {
+        const char* name;
+        std::function<void(Lumivor&)> choose;       // through its "&Setup" item
+        std::function<void(OutputThread&)> plug;    // its device, present and working
+        std::function<Frames(OutputThread&)> frames; // channels 1..64 of each frame its device took
+        // Its opening and closing last ms from now on (nothing where nothing opens).
+        std::function<void(OutputThread&, int)> slowOpenClose;
+        // Calls that reached its device while it was opening or closing.
+        std::function<int(OutputThread&)> overlaps;
+        // Calls that reached its device while it stood stopped (a closed handle,
+        // a stopped widget), read from its log.
+        std::function<int(OutputThread&)> toStopped;
+        bool streams = false; // the device itself repeats the frame it holds
+    };
+
+    static std::function<void(Lumivor&)> item(QAction* Lumivor::*action) {
+        return [action](Lumivor& w) { (w.*action)->trigger(); };
+    }
+    // The parallel-port items hold submenus: opening one selects the interface.
+    static std::function<void(Lumivor&)> opening(QMenu* Lumivor::*menu) {
+        return [menu](Lumivor& w) { emit(w.*menu)->aboutToShow(); };
+    }
+
+    static std::vector<Interface> interfaces() {
+        const auto none = [](OutputThread&) { return 0; };
+        const auto ftdiOverlaps = [](OutputThread& t) { return t.ftdi.bus().overlaps(); };
+        // FTDI calls through a handle that was closed.
+        const auto ftdiToStopped = [](OutputThread& t) {
+            int n = 0;
+            for (const auto& c : t.ftdi.bus().calls())
+                n += c.function != "FT_Close" && c.status == platform::FT_INVALID_HANDLE;
+            return n;
+        };
+        const auto ftdiSlow = [](OutputThread& t, int ms) {
+            t.ftdi.bus().setCallTime("FT_Open", ms);
+            t.ftdi.bus().setCallTime("FT_Close", ms);
+        };
+        const auto ftdiWrites = [](OutputThread& t, std::size_t size) {
+            std::vector<std::vector<std::uint8_t>> all;
+            for (const auto& w : t.ftdi.bus().device(0).writes())
+                if (w.size() == size) all.emplace_back(w.begin(), w.end());
+            return all;
+        };
+        const auto lptFrames = [](std::size_t bytes) {
+            return [bytes](OutputThread& t) {
+                std::vector<std::vector<std::uint8_t>> frames(1);
+                for (const auto& [address, value] : t.lpt.port().writes()) {
+                    if (address != 0x378) continue;
+                    frames.back().push_back(value);
+                    if (frames.back().size() == bytes) frames.emplace_back();
+                }
+                frames.pop_back();
+                return channelsOf(frames, 0);
+            };
+        };
+        return {
+            {"Open DMX USB", item(&Lumivor::USB), [](OutputThread& t) { t.ftdi.bus().addDevice(); },
+             [ftdiWrites](OutputThread& t) { return channelsOf(ftdiWrites(t, Channels), 0); }, ftdiSlow,
+             ftdiOverlaps, ftdiToStopped},
+            {"DMX USB Pro (D2XX)", item(&Lumivor::USB2), [](OutputThread& t) { t.ftdi.bus().addProWidget(); },
+             [ftdiWrites](OutputThread& t) { return channelsOf(ftdiWrites(t, 518), 5); }, ftdiSlow, ftdiOverlaps,
+             ftdiToStopped},
+            {"DMX USB Pro (VCP)", item(&Lumivor::Entteccs), [](OutputThread&) {},
+             [](OutputThread&) {
+                 std::vector<std::vector<std::uint8_t>> all;
+                 for (int p = platform::serial::MinPort; p <= platform::serial::MaxPort; ++p)
+                     for (const auto& w : platform::serial::simPort(p).writes)
+                         if (w.size() == 263) all.emplace_back(w.begin(), w.end());
+                 return channelsOf(all, 5);
+             },
+             [](OutputThread&, int ms) { platform::serial::simPort(SerialProPort).openCloseMs = ms; },
+             [](OutputThread&) { return platform::serial::simOverlaps(); }, none},
+            {"K8062", item(&Lumivor::Velleman), [](OutputThread&) {},
+             [](OutputThread& t) {
+                 Frames frames;
+                 std::vector<int> frame;
+                 for (const Call& c : t.k8062.device().calls()) {
+                     if (c.kind != Call::Kind::Data) continue;
+                     frame.push_back(c.second);
+                     if (frame.size() == Channels) frames.push_back(std::exchange(frame, {}));
+                 }
+                 return frames;
+             },
+             [](OutputThread& t, int ms) { t.k8062.device().setStartStopTime(ms); },
+             [](OutputThread& t) { return t.k8062.device().overlaps(); },
+             [](OutputThread& t) {
+                 int n = 0;
+                 bool running = false;
+                 for (const Call& c : t.k8062.device().calls()) {
+                     if (c.kind == Call::Kind::Start) running = true;
+                     if (c.kind == Call::Kind::Stop) running = false;
+                     n += c.kind == Call::Kind::Data && !running;
+                 }
+                 return n;
+             }},
+            {"Dravik 64", opening(&Lumivor::Dravik), [](OutputThread&) {}, lptFrames(65), {}, none, none},
+            {"Manolator 256", opening(&Lumivor::ManTessik), [](OutputThread&) {}, lptFrames(257), {}, none, none},
+            {"Ferrant USB", item(&Lumivor::Ferrant), [](OutputThread&) {},
+             [](OutputThread& t) {
+                 std::vector<std::vector<std::uint8_t>> all = t.quorvex.frames(Channels);
+                 return channelsOf(all, 0);
+             },
+             {}, none, none},
+        };
+    }
+
+    void choose(const Interface& i) { i.choose(*console); }
+    Frames framesOf(const Interface& i) {
+        return locked([&] { return i.frames(*this); });
+    }
+    // A fresh console and bus, the interface's device plugged in.
+    void start(const Interface& i) {
+        fresh();
+        ftdi.bus().reset();
+        platform::serial::useSimulated(true);
+        k8062.device().clearCalls();
+        lpt.port().clear();
+        // The serial Pro, for the interfaces that change over to it.
+        auto& port = platform::serial::simPort(SerialProPort);
+        port.present = true;
+        port.answerAsProWidget(0x01020304);
+        const FakeQuorvex emptied; // the stand-in's log, emptied by its construction
+        i.plug(*this);
+    }
 };
 
 TEST_F(OutputThread, FramesKeepTheirPeriodWhileTheWindowIsHeld) {
     console->Velleman->trigger(); // 40 ms
     ASSERT_TRUE(console->Output->threaded());
-    handler([&] {
-        for (int c = 1; c <= ChannelCount; ++c)
-            console->OutputLevels[std::size_t(c)] = 7;
-    });
+    setLevels(7);
     runEvents(100);
 
-    const std::size_t before = k8062Frames().size();
+    const std::size_t before = k8062Calls().size();
     // A handler that holds the user-interface thread for 400 ms.
-    handler([] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
-    const auto frames = k8062Frames();
+    handler([] { std::this_thread::sleep_for(400ms); });
+    const auto calls = k8062Calls();
     // Ten periods; a busy machine may cost a few of them, never all.
-    EXPECT_GE(frames.size() - before, 5u);
-    EXPECT_EQ(frames.back(), std::vector<int>(ChannelCount, 7));
+    EXPECT_GE((calls.size() - before) / Channels, 5u);
+    EXPECT_EQ(calls.back(), (Call{Call::Kind::Data, ChannelCount, 7}));
 }
 
-TEST_F(OutputThread, AFrameCarriesTheLevelsOfOneMoment) {
-    console->Velleman->trigger();
-    console->Scroller1->letValue(1); // a frame every millisecond
-    // Handler after handler rewrites all 64 channels with one level, for 300 ms.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    for (int level = 0; std::chrono::steady_clock::now() < until; ++level) {
-        handler([&] {
-            for (int c = 1; c <= ChannelCount; ++c)
-                console->OutputLevels[std::size_t(c)] = std::uint8_t(level);
-        });
-    }
-    console->Nessuna->trigger();
+// Level after level, each set in a handler (which publishes it when it ends)
+// and followed by a handler that holds the window: every frame a device takes
+// from then on carries that level in all 64 channels, whole, and never an
+// older one. The K8062 is the real streaming sender on a link that keeps its
+// packets: there the frames are checked where the widget would assemble them.
+TEST_F(OutputThread, AfterALevelChangeEveryFrameCarriesItWholeAndNoOlderMomentComesBack) {
+    std::vector<Interface> rows = interfaces();
+    Interface streaming = rows[3];
+    auto link = std::make_unique<RecordingLink>();
+    RecordingLink* packets = link.get();
+    platform::k8062::StreamingDevice widget(std::move(link));
+    streaming.name = "K8062, frames as the widget takes them";
+    streaming.plug = [&widget](OutputThread&) { platform::k8062::setBackend(&widget); };
+    streaming.frames = [packets](OutputThread&) {
+        Frames frames;
+        for (const auto& f : decodeK8062Frames(packets->packets()))
+            if (f.size() > Channels) frames.emplace_back(f.begin() + 1, f.begin() + 1 + std::ptrdiff_t(Channels));
+        return frames;
+    };
+    streaming.streams = true;
+    rows.push_back(streaming);
 
-    const auto frames = k8062Frames();
-    std::set<int> seen;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        seen.insert(frames[i][0]);
-        if (frames[i] != std::vector<int>(ChannelCount, frames[i][0])) {
-            ADD_FAILURE() << "frame " << i << " mixes two moments: " << ::testing::PrintToString(frames[i]);
-            break;
+    for (const Interface& i : rows) {
+        SCOPED_TRACE(i.name);
+        start(i);
+        choose(i);
+        ASSERT_TRUE(console->Output->threaded());
+        console->Scroller1->letValue(5); // a frame every 5 ms
+        runEvents(20);
+
+        constexpr int Levels = 12;
+        std::vector<std::size_t> marks; // frames taken when level L had been published
+        for (int level = 1; level <= Levels; ++level) {
+            setLevels(level);
+            marks.push_back(framesOf(i).size());
+            handler([] { std::this_thread::sleep_for(25ms); });
+        }
+        runEvents(20);
+        console->Nessuna->trigger();
+        const Frames frames = framesOf(i);
+        platform::k8062::setBackend(&k8062.device());
+
+        ASSERT_GT(frames.size(), marks.back());
+        int newest = 0;
+        int framesWhileHeld = 0;
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            const std::vector<int>& frame = frames[f];
+            ASSERT_EQ(frame, std::vector<int>(Channels, frame[0])) << "frame " << f << " mixes two moments";
+            ASSERT_GE(frame[0], newest) << "frame " << f << " goes back to an older moment";
+            newest = frame[0];
+            // Level L was published before marks[L-1]: a frame sent from then on
+            // carries it; the streaming widget repeats the frame it holds until
+            // the next tick has handed the new one over.
+            for (int level = 1; level <= Levels; ++level) {
+                const std::size_t from = marks[std::size_t(level - 1)];
+                const std::size_t to = level < Levels ? marks[std::size_t(level)] : frames.size();
+                if (f < from || f >= to) continue;
+                framesWhileHeld += !i.streams && level < Levels;
+                if (!i.streams) {
+                    // (or the next level, published before the next mark was read)
+                    ASSERT_GE(frame[0], level) << "frame " << f;
+                }
+            }
+        }
+        EXPECT_EQ(newest, Levels);
+        // The window was held 25 ms after each level: frames kept coming meanwhile.
+        if (!i.streams) {
+            EXPECT_GE(framesWhileHeld, Levels);
+        }
+        if (i.streams) {
+            std::set<int> seen;
+            for (const auto& frame : frames)
+                seen.insert(frame[0]);
+            for (int level = 1; level <= Levels; ++level)
+                EXPECT_TRUE(seen.count(level)) << "level " << level << " never reached the widget";
         }
     }
-    EXPECT_GE(frames.size(), 20u);
-    EXPECT_GE(seen.size(), 5u) << "the frames followed the levels";
 }
 
-TEST_F(OutputThread, NoFrameReachesTheK8062BetweenItsStopAndItsNextStart) {
-    // Away and back again, by every way that stops it, with a frame every millisecond.
-    for (int round = 0; round < 12; ++round) {
-        console->Velleman->trigger();
-        console->Scroller1->letValue(1);
-        runEvents(5);
-        if (round % 3 == 0) console->Nessuna->trigger();
-        if (round % 3 == 1) handler([&] { console->Dravik_Click(); });
-        if (round % 3 == 2) handler([&] { console->ManTessik_Click(); });
-        runEvents(5);
-    }
-    console->Nessuna->trigger();
+// The K8062's sender copies the levels once per frame, as often as its link
+// takes packets, while the tick hands them over on the other thread. With a
+// link that takes packets as fast as they come, copies fall all over each
+// tick: not one frame the widget assembles may hold two ticks' levels.
+TEST_F(OutputThread, TheK8062WidgetAssemblesNoFrameOfTwoTicks) {
+    // Classifies each frame as it is assembled: only the counts are kept.
+    class CheckingLink final : public platform::k8062::Transport {
+    public:
+        bool open() override { return true; }
+        void close() override {}
+        SendResult send(const platform::k8062::Packet& p) override {
+            switch (p[0]) {
+            case platform::k8062::kFrameStart:
+                finish();
+                frame_.assign(p[1], 0); // the start code among the zeros skipped
+                frame_.insert(frame_.end(), p.begin() + 2, p.end());
+                break;
+            case platform::k8062::kSkipZeros:
+                frame_.insert(frame_.end(), p[1], 0);
+                frame_.insert(frame_.end(), p.begin() + 2, p.end());
+                break;
+            case platform::k8062::kSevenSlots:
+                frame_.insert(frame_.end(), p.begin() + 1, p.end());
+                break;
+            case platform::k8062::kOneSlot:
+                frame_.push_back(p[1]);
+                break;
+            }
+            return SendResult::Sent;
+        }
+        std::atomic<int> frames{0}, mixed{0}, older{0};
 
-    bool running = false;
-    int frames = 0;
-    for (const Call& c : k8062Calls()) {
-        if (c.kind == Call::Kind::Start) running = true;
-        if (c.kind == Call::Kind::Stop) running = false;
-        if (c.kind != Call::Kind::Data) continue;
-        ASSERT_TRUE(running) << "SetData(" << c.first << ", " << c.second << ") to a stopped K8062";
-        frames += c.first == 1;
+    private:
+        void finish() {
+            if (frame_.size() <= Channels) return;
+            const std::uint8_t level = frame_[1];
+            ++frames;
+            mixed += std::any_of(frame_.begin() + 1, frame_.begin() + 1 + std::ptrdiff_t(Channels),
+                                 [&](std::uint8_t l) { return l != level; });
+            older += level < newest_;
+            newest_ = std::max(newest_, level);
+        }
+        std::vector<std::uint8_t> frame_;
+        std::uint8_t newest_ = 0;
+    };
+    // Each SetData takes 2 us, as a call into a driver library may: a copy
+    // that can land between two of a tick's calls does so often.
+    class SlowCalls final : public platform::k8062::Backend {
+    public:
+        explicit SlowCalls(platform::k8062::Backend& b) : b_(b) {}
+        void startDevice() override { b_.startDevice(); }
+        void setChannelCount(int32_t count) override { b_.setChannelCount(count); }
+        void setData(int32_t channel, int32_t level) override {
+            b_.setData(channel, level);
+            for (const auto end = std::chrono::steady_clock::now() + 2us; std::chrono::steady_clock::now() < end;) {
+            }
+        }
+        void stopDevice() override { b_.stopDevice(); }
+        void beginFrame() override { b_.beginFrame(); }
+        void endFrame() override { b_.endFrame(); }
+
+    private:
+        platform::k8062::Backend& b_;
+    };
+    auto owned = std::make_unique<CheckingLink>();
+    CheckingLink* link = owned.get();
+    platform::k8062::StreamingDevice widget(std::move(owned));
+    SlowCalls slow(widget);
+    platform::k8062::setBackend(&slow);
+
+    console->Velleman->trigger();
+    console->Scroller1->letValue(1); // a tick every millisecond
+    // Handler after handler rewrites all 64 channels with the next level, for
+    // 400 ms and at least 300 frames (a busy machine slows the sender down).
+    const auto start = std::chrono::steady_clock::now();
+    for (int level = 1; std::chrono::steady_clock::now() < start + 400ms ||
+                        (link->frames < 300 && std::chrono::steady_clock::now() < start + 5s);
+         ++level) {
+        setLevels(std::min(level / 8 + 1, 255));
+        std::this_thread::sleep_for(200us);
     }
-    EXPECT_GE(frames, 6);
+    console->Nessuna->trigger(); // the sender stops: counts are final
+    platform::k8062::setBackend(&k8062.device());
+
+    EXPECT_GE(link->frames, 300);
+    EXPECT_EQ(link->mixed, 0) << "of " << link->frames << " frames";
+    EXPECT_EQ(link->older, 0) << "of " << link->frames << " frames";
 }
 
-// A device that fails at every frame: its messages reach the user-interface
+// Each way the output of an interface stops or changes, with the device's
+// opening and closing made to last 5 ms and a tick due every millisecond: no
+// call reaches the device while it opens or closes or after it was stopped,
+// and where the output is over, no frame follows.
+TEST_F(OutputThread, NoTickReachesADeviceThatIsStoppedOpeningOrClosing) {
+    enum class Way { None, Another, Reset, Exit };
+    const std::pair<Way, const char*> ways[] = {
+        {Way::None, "no interface"}, {Way::Another, "another interface"}, {Way::Reset, "console reset"},
+        {Way::Exit, "program end"}};
+    for (const Interface& i : interfaces()) {
+        for (const auto& [way, wayName] : ways) {
+            SCOPED_TRACE(std::string(i.name) + ", " + wayName);
+            start(i);
+            if (i.slowOpenClose) i.slowOpenClose(*this, 5);
+            choose(i);
+            console->Scroller1->letValue(1);
+            runEvents(15);
+            ASSERT_FALSE(framesOf(i).empty());
+
+            // Ticks that run while the serial Pro's port search waits for an
+            // answer send nothing to the ports it probes.
+            std::size_t framesDuringSearch = 0;
+            const Interface serialPro = interfaces()[2];
+            platform::serial::setAnswerWait([&](platform::SerialPort&, int) {
+                const std::size_t before = framesOf(serialPro).size();
+                std::this_thread::sleep_for(10ms);
+                framesDuringSearch += framesOf(serialPro).size() - before;
+            });
+            switch (way) {
+            case Way::None:
+                console->Nessuna->trigger();
+                break;
+            case Way::Another:
+                // The serial Pro, whose port search lets ticks run while the
+                // previous interface is already closed but still chosen.
+                if (std::string(i.name) == "DMX USB Pro (VCP)")
+                    console->Velleman->trigger();
+                else
+                    console->Entteccs->trigger();
+                break;
+            case Way::Reset:
+                console->ConsoleReset->trigger();
+                break;
+            case Way::Exit:
+                console->VaiVia->trigger();
+                break;
+            }
+            const std::size_t atStop = framesOf(i).size();
+            if (way == Way::Reset)
+                runEventsUntil([&] { return framesOf(i).size() > atStop; }, 1000);
+            else
+                runEvents(20);
+            platform::serial::setAnswerWait({});
+
+            EXPECT_EQ(locked([&] { return i.toStopped(*this); }), 0) << "calls to a stopped device";
+            EXPECT_EQ(locked([&] { return i.overlaps(*this); }), 0) << "calls during an opening or closing";
+            EXPECT_EQ(framesDuringSearch, 0u) << "frames while the port search probed";
+            if (way == Way::Reset) {
+                EXPECT_GT(framesOf(i).size(), atStop) << "the output came back";
+            } else {
+                EXPECT_EQ(framesOf(i).size(), atStop) << "frames after the output stopped";
+            }
+        }
+    }
+}
+
+// A device failure at every frame: its messages reach the user-interface
 // thread, once each, and what the console does about it happens there.
 TEST_F(OutputThread, AFailingDeviceIsReportedOnTheUserInterfaceThreadOnce) {
     struct Case {
@@ -213,13 +590,24 @@ TEST_F(OutputThread, AFailingDeviceIsReportedOnTheUserInterfaceThreadOnce) {
     };
     output::ScopedFerrantLibrary missing{QStringList{QStringLiteral("/nonexistent/libquorvex.so")}};
     auto failWrites = [this] { ftdi.bus().device(0).failCall("FT_Write", platform::FT_IO_ERROR, -1); };
+    auto stallWrites = [this] { ftdi.bus().device(0).setStalled(true); };
     const Case cases[] = {
         {"Open DMX USB",
          [this] { console->USB->trigger(); },
          failWrites,
          {"Write Start Code Failed!", "Write DMX Failed!"},
          SceltaOpenDmx},
+        {"Open DMX USB that takes nothing",
+         [this] { console->USB->trigger(); },
+         stallWrites,
+         {"Write Start Code Failed!", "Write DMX Failed!"},
+         SceltaOpenDmx},
         {"DMX USB Pro (D2XX)", [this] { console->USB2->trigger(); }, failWrites, {"Closed 1"}, SceltaPro},
+        {"DMX USB Pro (D2XX) that takes nothing",
+         [this] { console->USB2->trigger(); },
+         stallWrites,
+         {"Closed 1"},
+         SceltaPro},
         {"Ferrant USB without its library",
          [this] { console->Ferrant->trigger(); },
          [] {},
@@ -233,10 +621,10 @@ TEST_F(OutputThread, AFailingDeviceIsReportedOnTheUserInterfaceThreadOnce) {
         ftdi.bus().addProWidget();
         c.choose();
         const std::size_t first = services.boxes.shown.size();
-        {
-            output::DeviceLock::Hold devices;
+        locked([&] {
             c.breakIt();
-        }
+            return 0;
+        });
         ASSERT_TRUE(runEventsUntil([&] { return boxesAfter(first).size() >= c.reported.size(); }));
         runEvents(300); // several more failing periods
 
@@ -250,16 +638,67 @@ TEST_F(OutputThread, AFailingDeviceIsReportedOnTheUserInterfaceThreadOnce) {
     }
 }
 
-// The program's end closes the device; no frame follows the closing.
-TEST_F(OutputThread, NoFrameFollowsTheClosingAtTheEnd) {
-    console->Velleman->trigger();
-    console->Scroller1->letValue(1);
-    runEvents(20);
-    console->VaiVia->trigger();
-    runEvents(50);
-    const auto calls = k8062Calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().kind, Call::Kind::Stop);
+// A loose cable: one write in every 120 ms fails, for 1.2 s, and every box
+// stays open 150 ms. One box is open at a time; a failure that comes again
+// while its box is open adds nothing, and it is shown again only after the
+// box was closed and a good frame came between.
+TEST_F(OutputThread, DeviceFailuresShowOneBoxAtATime) {
+    ftdi.bus().addDevice();
+    console->USB->trigger();
+    ASSERT_TRUE(OpenDmxIsOpen);
+    services.boxes.openMs = 150;
+    services.boxes.deepest = 0;
+    const std::size_t first = services.boxes.shown.size();
+
+    std::atomic<bool> done{false};
+    std::thread cable([&] {
+        for (int n = 0; n < 10; ++n) {
+            locked([&] {
+                ftdi.bus().device(0).failCall("FT_Write", platform::FT_IO_ERROR, 1);
+                return 0;
+            });
+            std::this_thread::sleep_for(120ms);
+        }
+        done = true;
+    });
+    runEventsUntil([&] { return done.load(); }, 5000);
+    cable.join();
+    runEvents(400);
+
+    const auto shown = boxesAfter(first);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(services.boxes.deepest, 1) << "a box opened inside another";
+    for (const QString& text : shown)
+        EXPECT_EQ(text, QStringLiteral("Write Start Code Failed!"));
+    // Ten failures, and a box of 150 ms takes at least two of them.
+    EXPECT_LE(shown.size(), 6u);
+}
+
+// A step list holds the operator's input while the Ferrant library turns out
+// missing: its box and the fall-back to no interface wait for the list's end.
+TEST_F(OutputThread, AFailureWaitsWhileAStepListHoldsTheInput) {
+    output::ScopedFerrantLibrary missing{QStringList{QStringLiteral("/nonexistent/libquorvex.so")}};
+    const std::size_t first = services.boxes.shown.size();
+    std::size_t boxesDuringHold = 0;
+    std::uint8_t sceltaDuringHold = SceltaNone;
+    handler([&] {
+        const platform::InputHold hold;
+        console->Ferrant_Click();
+        // The list's steps yield to the message loop for 300 ms.
+        const auto until = std::chrono::steady_clock::now() + 300ms;
+        while (std::chrono::steady_clock::now() < until) {
+            platform::yield();
+            std::this_thread::sleep_for(2ms);
+        }
+        boxesDuringHold = boxesAfter(first).size();
+        sceltaDuringHold = console->Scelta;
+    });
+    EXPECT_EQ(boxesDuringHold, 0u);
+    EXPECT_EQ(sceltaDuringHold, SceltaFerrant);
+    ASSERT_TRUE(runEventsUntil([&] { return console->Scelta == SceltaNone; }));
+    const auto shown = boxesAfter(first);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Cannot load libquorvex.so"))) << shown[0].toStdString();
 }
 
 } // namespace

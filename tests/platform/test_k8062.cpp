@@ -1,6 +1,7 @@
 #include "platform/k8062.h"
 #include "platform/k8062_device.h"
 #include "platform/k8062_sim.h"
+#include "tests/support/k8062frames.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,8 @@ using platform::k8062::Packet;
 
 namespace {
 
-// Rebuilds the frames (start code first) a widget would assemble from packets.
 std::vector<std::vector<uint8_t>> decodeFrames(const std::vector<Packet>& packets) {
-    std::vector<std::vector<uint8_t>> frames;
-    for (const Packet& p : packets) {
-        switch (p[0]) {
-        case 4:
-            frames.emplace_back(p[1], 0);
-            frames.back().insert(frames.back().end(), p.begin() + 2, p.end());
-            break;
-        case 5:
-            frames.back().insert(frames.back().end(), p[1], 0);
-            frames.back().insert(frames.back().end(), p.begin() + 2, p.end());
-            break;
-        case 2:
-            frames.back().insert(frames.back().end(), p.begin() + 1, p.end());
-            break;
-        case 3:
-            frames.back().push_back(p[1]);
-            break;
-        default:
-            ADD_FAILURE() << "unknown packet kind " << int(p[0]);
-        }
-    }
-    return frames;
+    return decodeK8062Frames(packets);
 }
 
 std::vector<uint8_t> withStartCode(const std::vector<uint8_t>& channels) {

@@ -13,6 +13,7 @@ int calls = 0;
 std::int32_t lastCommand = 0;
 std::int32_t lastLength = 0;
 std::vector<std::uint8_t> lastBytes;
+std::vector<std::vector<std::uint8_t>> frames; // every call's bytes, in order
 
 } // namespace
 
@@ -22,6 +23,7 @@ FAKE_EXPORT std::int32_t FerrantCommand(std::int32_t command, std::int32_t lengt
     lastLength = length;
     // Reads exactly what the caller says it passes; a short buffer shows up under a sanitizer.
     lastBytes.assign(buffer, buffer + std::max(length, 0));
+    frames.push_back(lastBytes);
     return 0;
 }
 
@@ -37,8 +39,16 @@ FAKE_EXPORT std::int32_t fake_last_length() {
 FAKE_EXPORT const std::uint8_t* fake_last_bytes() {
     return lastBytes.data();
 }
+FAKE_EXPORT int fake_frame_count() {
+    return static_cast<int>(frames.size());
+}
+// The bytes of call i (0 = the first since the reset).
+FAKE_EXPORT const std::uint8_t* fake_frame(int i) {
+    return frames.at(static_cast<std::size_t>(i)).data();
+}
 FAKE_EXPORT void fake_reset() {
     calls = 0;
     lastCommand = lastLength = 0;
     lastBytes.clear();
+    frames.clear();
 }
