@@ -2,7 +2,7 @@
 //
 //   lumivor_bench                  every section, then the table and JSON lines
 //   lumivor_bench --only=tick,fade sections by name (level, quorvex, startup, tick, fade, cpu, serial,
-//                                  busy, lpt)
+//                                  busy, lpt, lock)
 //   lumivor_bench --json=FILE      also writes the JSON lines to FILE
 //
 // Runs offscreen; the whole run takes about three minutes.
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         else if (arg.rfind("--json=", 0) == 0)
             jsonPath = arg.substr(std::strlen("--json="));
         else {
-            std::cerr << "usage: lumivor_bench [--only=level,quorvex,startup,tick,fade,cpu,serial,busy,lpt] "
+            std::cerr << "usage: lumivor_bench [--only=level,quorvex,startup,tick,fade,cpu,serial,busy,lpt,lock] "
                          "[--json=FILE]\n";
             return 2;
         }
@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
     if (wanted("serial")) bench::measureSerialStall(report);
     if (wanted("busy")) bench::measureBusyWindow(report);
     if (wanted("lpt")) bench::measureParallelPort(report);
+    if (wanted("lock")) bench::measureLockWaits(report);
 
     std::cout << "\n";
     report.printTable(std::cout);

@@ -23,6 +23,8 @@ void measureSerialStall(Report& report);
 void measureBusyWindow(Report& report);
 // The 256-channel parallel-port interface on a port with real waits.
 void measureParallelPort(Report& report);
+// How long a stalled FTDI chip or a port search holds up the other side of the device lock.
+void measureLockWaits(Report& report);
 
 // The child side of the start-up measurement (the program run with --startup-child).
 int startupChild(int argc, char** argv);
