@@ -110,7 +110,7 @@ void stalledChip(Report& report, const char* interface, double period, const std
     const double tick = c.Output->ticks().takeLongestTick();
     report.goal(section, "longest wait of the window for the device lock", waited, "ms",
                 "< " + ms(period) + " (one period)", waited < period,
-                "writes fail after 10 ms; with the library's 5 s bound each tick held the lock 5-10 s");
+                "a tick's writes share a 30 ms budget; with the library's 5 s bound each tick held the lock 5-10 s");
     report.info(section, "longest tick", tick, "ms");
 }
 

@@ -7,10 +7,12 @@
 #include "output/opendmx.h"
 #include "output/outputthread.h"
 #include "output/prod2xx.h"
+#include "platform/ftd2xx.h"
 #include "platform/k8062.h"
 #include "platform/messagebox.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -18,6 +20,10 @@ namespace {
 // The Ferrant library takes a whole universe: buffer elements 1..257, then zeros.
 constexpr std::int32_t FerrantCommandOutput = 4;
 constexpr std::int32_t FerrantFrameSize = 512;
+
+// What a chip that stops taking data may cost a frame, all its writes
+// together: well within the default periods (40 to 70 ms).
+constexpr std::chrono::milliseconds FrameWriteBudget{30};
 
 constexpr std::int16_t DravikFrameBytes = 65;
 constexpr std::int16_t ManolatorFrameBytes = OutputSlots;
@@ -46,6 +52,7 @@ void Lumivor::HiResTimer20_Timer() {
     // A tick that was due before the output stopped sends nothing.
     if (OutputTickBusy || !now.InterfaceChosen || !now.TickOn) return;
     TickGuard guard(OutputTickBusy);
+    const platform::ftdi::WriteBudget budget(FrameWriteBudget);
 
     switch (now.Scelta) {
     case SceltaFerrant: {

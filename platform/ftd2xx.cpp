@@ -3,6 +3,7 @@
 #include "platform/ftd2xx_backend.h"
 #include "platform/ftd2xx_sim.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace platform {
@@ -22,6 +23,27 @@ void useSimulated(bool on) {
 
 bool usingSimulated() {
     return simulated;
+}
+
+namespace {
+// The end of the calling thread's write budget; none when max().
+thread_local std::chrono::steady_clock::time_point budgetEnd = std::chrono::steady_clock::time_point::max();
+} // namespace
+
+WriteBudget::WriteBudget(std::chrono::milliseconds total) : previous_(budgetEnd) {
+    budgetEnd = std::min(budgetEnd, std::chrono::steady_clock::now() + total);
+}
+
+WriteBudget::~WriteBudget() {
+    budgetEnd = previous_;
+}
+
+std::uint32_t writeTimeoutNow(std::uint32_t set) {
+    const std::uint32_t bound = set == 0 ? kDefaultWriteTimeoutMs : set;
+    if (budgetEnd == std::chrono::steady_clock::time_point::max()) return bound;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(budgetEnd - std::chrono::steady_clock::now()).count();
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(left, 1, bound));
 }
 
 } // namespace ftdi

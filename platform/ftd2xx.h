@@ -16,6 +16,7 @@
 // FT_INVALID_HANDLE. Calls run on the caller's thread and may block: FT_Read
 // up to its read time-out, FT_Write until the chip took the bytes.
 
+#include <chrono>
 #include <cstdint>
 
 namespace platform {
@@ -102,7 +103,8 @@ FT_STATUS FT_Purge(FT_HANDLE handle, std::uint32_t mask);
 FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, std::uint8_t milliseconds);
 // Read time-out: how long FT_Read waits for the bytes asked (0: no wait, it
 // returns what has arrived). Write time-out: how long FT_Write may take
-// (0, and until it is set: ftdi::kDefaultWriteTimeoutMs).
+// (0, and until it is set: ftdi::kDefaultWriteTimeoutMs; less inside an
+// ftdi::WriteBudget).
 FT_STATUS FT_SetTimeouts(FT_HANDLE handle, std::uint32_t readTimeout, std::uint32_t writeTimeout);
 // Writes count bytes; *written is the number the chip took.
 FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, std::uint32_t count, std::uint32_t* written);
@@ -114,11 +116,30 @@ FT_STATUS FT_GetQueueStatus(FT_HANDLE handle, std::uint32_t* rxBytes);
 
 namespace ftdi {
 
-// How long a write may wait for a chip that takes nothing (a stalled device)
-// before it fails, unless a write time-out was set: short enough that an
-// output tick, which writes at most twice, stays well within one period, and
-// several times what a chip that works needs for a DMX frame (1-2 ms).
-inline constexpr std::uint32_t kDefaultWriteTimeoutMs = 10;
+// How long a write (or a control request) may wait for a chip that takes
+// nothing (a stalled device) before it fails, unless a write time-out was set:
+// long enough for a slow bus (an opening's requests in an emulated machine take
+// tens of ms), short enough that a stalled chip fails an opening in half a second.
+inline constexpr std::uint32_t kDefaultWriteTimeoutMs = 500;
+
+// For its lifetime, the writes and control requests the calling thread makes
+// share one budget: each may wait only for what is left of it (at least 1 ms),
+// whatever time-out its handle has. The output tick takes one, so a chip that
+// stops taking data costs a frame at most the budget, not one time-out per call.
+class WriteBudget {
+public:
+    explicit WriteBudget(std::chrono::milliseconds total);
+    ~WriteBudget();
+    WriteBudget(const WriteBudget&) = delete;
+    WriteBudget& operator=(const WriteBudget&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point previous_;
+};
+
+// The time, in ms, a write may wait now on this thread, for a handle whose
+// write time-out is `set` (0: the default).
+std::uint32_t writeTimeoutNow(std::uint32_t set);
 
 class SimBus;
 

@@ -28,9 +28,8 @@ namespace {
 
 constexpr int kVendor = 0x0403;
 constexpr int kProduct = 0x6001;
-// Bound of one poll of the chip; it normally answers within its latency time
-// (at most 16 ms), so only a stalled chip makes a poll wait this long.
-constexpr int kPollTimeoutMs = 40;
+// Bound of one poll of the chip; it normally answers within its latency time.
+constexpr int kPollTimeoutMs = 300;
 constexpr int kBaseClock = 3000000;
 
 struct ContextDeleter {
@@ -111,7 +110,6 @@ public:
         for (const auto& [h, p] : ports_)
             if (p->busNumber == port->busNumber && p->address == port->address) return FT_DEVICE_NOT_OPENED;
         if (ftdi_usb_open_dev(port->ctx.get(), dev) < 0) return FT_DEVICE_NOT_OPENED;
-        port->ctx->usb_write_timeout = static_cast<int>(kDefaultWriteTimeoutMs);
         port->ctx->usb_read_timeout = kPollTimeoutMs;
         const FT_HANDLE h = nextHandle_++;
         if (nextHandle_ == 0) nextHandle_ = 1;
@@ -222,8 +220,6 @@ public:
         return withPort(handle, [=](Port& p) {
             p.readTimeout = readTimeout;
             p.writeTimeout = writeTimeout;
-            p.ctx->usb_write_timeout = static_cast<int>(
-                std::min<std::uint32_t>(writeTimeout == 0 ? kDefaultWriteTimeoutMs : writeTimeout, 1u << 30));
             return FT_OK;
         });
     }
@@ -277,6 +273,9 @@ private:
         std::lock_guard lock(mutex_);
         auto it = ports_.find(handle);
         if (it == ports_.end()) return FT_INVALID_HANDLE;
+        // libftdi bounds writes and control requests alike by this.
+        it->second->ctx->usb_write_timeout =
+            static_cast<int>(std::min<std::uint32_t>(writeTimeoutNow(it->second->writeTimeout), 1u << 30));
         return action(*it->second);
     }
 

@@ -372,8 +372,7 @@ FT_STATUS SimBus::write(FT_HANDLE handle, const void* buffer, std::uint32_t coun
         return status;
     }
     if (dev->stalled_) {
-        const std::uint32_t timeout = dev->line_.writeTimeout ? dev->line_.writeTimeout : kDefaultWriteTimeoutMs;
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
+        std::this_thread::sleep_for(std::chrono::milliseconds(writeTimeoutNow(dev->line_.writeTimeout)));
         *written = 0;
         return last().status = FT_IO_ERROR;
     }

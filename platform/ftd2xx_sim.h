@@ -104,7 +104,7 @@ public:
     void clearWrites() { writes_.clear(); }
 
     // A stalled chip takes nothing: every FT_Write waits out its write
-    // time-out (the default bound when none was set) and fails.
+    // time-out (see ftdi::writeTimeoutNow) and fails.
     void setStalled(bool stalled) { stalled_ = stalled; }
 
     bool isOpen() const { return handle_ != 0; }
