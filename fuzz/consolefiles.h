@@ -4,23 +4,11 @@
 // as a file, and the ranges the console indexes with.
 
 #include "fuzzconsole.h"
+#include "showvalues.h"
 
 #include "console/legend.h"
 
-#include <QByteArray>
-#include <QFile>
-
 namespace fuzz {
-
-inline void put(const QString& name, const QByteArray& bytes) {
-    QFile f(name);
-    FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    FUZZ_CHECK(f.write(bytes) == bytes.size());
-}
-
-inline bool inRange(int v, int low, int high) {
-    return v >= low && v <= high;
-}
 
 inline void checkShow(const Lumivor& w) {
     for (int row = 1; row <= ShowStoredRows; ++row) {
@@ -37,6 +25,15 @@ struct Chases {
 
 inline Chases chasesOf(const Lumivor& w) {
     return {w.ChaseBeginPage, w.ChaseBeginSub, w.ChaseEndPage, w.ChaseEndSub, w.ChaseRate, w.ChaseStep};
+}
+
+inline void setChases(Lumivor& w, const Chases& c) {
+    w.ChaseBeginPage = c.beginPage;
+    w.ChaseBeginSub = c.beginSub;
+    w.ChaseEndPage = c.endPage;
+    w.ChaseEndSub = c.endSub;
+    w.ChaseRate = c.rate;
+    w.ChaseStep = c.step;
 }
 
 inline void checkChases(const Lumivor& w) {
