@@ -36,6 +36,8 @@ test-devices: build
 # to member functions. The same build holds the fuzz targets.
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_SECONDS ?= 30
+# The whole-show round trip, a few executions a second, fuzzes longer.
+FUZZ_SLOW_SECONDS ?= 120
 CLANG = -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 SANITIZER_ENV = QT_QPA_PLATFORM=offscreen \
 	ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1 \
@@ -55,10 +57,12 @@ test-sanitize: sanitize-configure
 	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) LUMIVOR_STRESS_SEEDS=$(SANITIZE_STRESS_SEEDS) \
 		ctest --output-on-failure -j $(JOBS)
 
-# Each fuzz target for FUZZ_SECONDS, from its seed corpus in fuzz/corpus, JOBS at a time.
+# Each fuzz target for FUZZ_SECONDS (the whole-show one FUZZ_SLOW_SECONDS), from its
+# seed corpus in fuzz/corpus, JOBS at a time.
 fuzz: sanitize-configure
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target fuzzers
-	@$(SANITIZER_ENV) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) scripts/fuzz $(SANITIZE_BUILD)
+	@$(SANITIZER_ENV) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_SLOW_SECONDS=$(FUZZ_SLOW_SECONDS) FUZZ_JOBS=$(JOBS) \
+		scripts/fuzz $(SANITIZE_BUILD)
 
 # The test programs that start threads (the USB-DMX library's writer, the
 # timers' and the output's threads, the K8062 sender, the audio layer) on a
