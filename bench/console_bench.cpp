@@ -1,6 +1,8 @@
 // The running console on real timers: the output tick's period at each
 // refresh setting, idle and during a timed A/B fade; the fade's duration and
-// its levels at the output; the process's CPU use idle and during a fade.
+// its levels at the output; the process's CPU use idle and during a fade,
+// offscreen and (measureShownCpu, in a process of its own) with the window
+// shown on an X server.
 //
 // The console is the real window (offscreen, shown) on the production clock
 // and event pump; its output goes to a K8062 stand-in that timestamps each
@@ -24,19 +26,91 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
+
+// Under callgrind (valgrind --tool=callgrind --collect-atstart=no), each CPU
+// window is collected and dumped on its own; elsewhere these do nothing.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 namespace bench {
 
 namespace {
 
 constexpr double kCpuWindowMs = 10000;
+constexpr int kCpuSliceMs = 2000;
+constexpr int kCpuFadeSeconds = 10;
+
+// The console's CPU use over a stretch, with nothing of the benchmark's own
+// running meanwhile: no polling and no event timing on the UI thread, the
+// probe thread asleep. Slices of kCpuSliceMs show the spread within it.
+class CpuWindow {
+public:
+    CpuWindow(ConsoleRig& rig, std::string name)
+        : rig_(rig), name_(std::move(name)), whole_(rig.cpuMeter()), slice_(rig.cpuMeter()),
+          paints0_(paintsDispatched()) {
+        rig_.probe().pause();
+        CALLGRIND_ZERO_STATS;
+        CALLGRIND_TOGGLE_COLLECT;
+        sampler_.setInterval(kCpuSliceMs);
+        QObject::connect(&sampler_, &QTimer::timeout, [this] {
+            slices_.push_back(slice_.percentOfCore());
+            slice_ = rig_.cpuMeter();
+        });
+        sampler_.start();
+    }
+    ~CpuWindow() { stop(); }
+    CpuWindow(const CpuWindow&) = delete;
+    CpuWindow& operator=(const CpuWindow&) = delete;
+
+    void stop() {
+        if (stopped_) return;
+        stopped_ = true;
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT(name_.c_str());
+        sampler_.stop();
+        percent_ = whole_.percentOfCore();
+        wallMs_ = whole_.wallMs();
+        paints_ = paintsDispatched() - paints0_;
+        rig_.probe().resume();
+    }
+    double percent() const { return percent_; }
+    std::string note() const {
+        std::string n = fmt("over %.1f s", wallMs_ / 1000);
+        if (!slices_.empty())
+            n += fmt("; %.0f s slices %.2f-%.2f %%", kCpuSliceMs / 1000.0,
+                     *std::min_element(slices_.begin(), slices_.end()),
+                     *std::max_element(slices_.begin(), slices_.end()));
+        return n + fmt("; %.0f widget paints", static_cast<double>(paints_));
+    }
+
+private:
+    ConsoleRig& rig_;
+    std::string name_;
+    CpuMeter whole_;
+    CpuMeter slice_;
+    long long paints0_;
+    QTimer sampler_;
+    std::vector<double> slices_;
+    bool stopped_ = false;
+    double percent_ = NAN, wallMs_ = 0;
+    long long paints_ = 0;
+};
 
 void reportTicks(Report& report, const std::string& when, double period, const TickStats& s,
                  const std::string& note) {
@@ -92,26 +166,17 @@ void measureBareTimer(Report& report, int period, int ticks) {
 
 // ---- Idle ticks and idle CPU ------------------------------------------------------------------
 
-void measureIdle(Report& report, ConsoleRig& rig, const ConsoleSections& which) {
-    const std::vector<int> periods = which.tick ? std::vector<int>{10, 40, 50, 60, 70} : std::vector<int>{40};
-    for (int period : periods) {
-        const bool cpuHere = which.cpu && period == 40;
+void measureIdle(Report& report, ConsoleRig& rig) {
+    for (int period : {10, 40, 50, 60, 70}) {
         progress("output tick at " + std::to_string(period) + " ms, idle");
         std::string note;
         rig.setPeriod(period, note);
         // Skip the tick that restarts the period.
         runFor(3.0 * period, {});
         rig.recorder().clear();
-        const int wanted = std::max(kMinTicks, cpuHere ? static_cast<int>(kCpuWindowMs / period) : 0) + 1;
-        CpuMeter cpu = rig.cpuMeter();
+        const int wanted = kMinTicks + 1;
         runFor(wanted * period * 1.5 + 1000, [&] { return rig.recorder().frameCount() >= wanted; });
-        const double cpuPercent = cpu.percentOfCore();
-        const double wall = cpu.wallMs();
-        if (which.tick) reportTicks(report, "idle", period, tickStats(rig.recorder().frames(), period), note);
-        if (cpuHere)
-            report.goal("CPU", "idle, K8062 selected, 40 ms tick", cpuPercent, "% of a core", "< 2 %",
-                        cpuPercent < 2.0,
-                        fmt("over %.1f s; monitor, tick and other timers running", wall / 1000));
+        reportTicks(report, "idle", period, tickStats(rig.recorder().frames(), period), note);
     }
 }
 
@@ -124,6 +189,7 @@ struct FadeRun {
     double goMs = 0;       // Go pressed to Go_Click back
     double startMs = 0;    // clock at Go
     double cpuPercent = NAN;
+    std::string cpuNote;
     std::uint8_t from = 0, to = 0;
 };
 
@@ -150,7 +216,9 @@ std::string prepareCrossfade(Lumivor& c) {
     return {};
 }
 
-FadeRun runFade(ConsoleRig& rig, int seconds) {
+// Go pressed with the fade time set to `seconds`; with a cpuWindow name a CPU
+// window runs from Go to the fade's end.
+FadeRun runFade(ConsoleRig& rig, int seconds, const std::string& cpuWindow = {}) {
     Lumivor& c = rig.console();
     FadeRun run;
     run.why = prepareCrossfade(c);
@@ -184,11 +252,16 @@ FadeRun runFade(ConsoleRig& rig, int seconds) {
     guard.start(static_cast<int>(run.expectedMs * 1.5 + 2000));
 
     rig.recorder().clear();
-    CpuMeter cpu = rig.cpuMeter();
+    std::optional<CpuWindow> cpu;
+    if (!cpuWindow.empty()) cpu.emplace(rig, cpuWindow);
     run.startMs = nowMs();
     c.runHandler("Go_Click", [&] { c.Go_Click(); });
     run.goMs = nowMs() - run.startMs;
-    run.cpuPercent = cpu.percentOfCore();
+    if (cpu) {
+        cpu->stop();
+        run.cpuPercent = cpu->percent();
+        run.cpuNote = cpu->note();
+    }
     guard.stop();
     c.runHandler("Go_MouseUp", [&] { c.Go_MouseUp(1, 0, 0, 0); });
 
@@ -263,15 +336,14 @@ std::vector<FadeSpan> measureFades(Report& report, ConsoleRig& rig, const Consol
         int period;
         int seconds;
         bool accuracy;
-        bool cpu;
     };
     std::vector<Plan> plans;
-    if (which.fade || which.tick) plans.push_back({10, 5, which.fade, false});
-    if (which.cpu || which.tick) plans.push_back({40, 10, false, which.cpu});
+    if (which.fade || which.tick) plans.push_back({10, 5, which.fade});
     if (which.tick) {
-        plans.push_back({50, 11, false, false});
-        plans.push_back({60, 13, false, false});
-        plans.push_back({70, 15, false, false});
+        plans.push_back({40, 10, false});
+        plans.push_back({50, 11, false});
+        plans.push_back({60, 13, false});
+        plans.push_back({70, 15, false});
     }
     for (const Plan& plan : plans) {
         progress(std::to_string(plan.seconds) + " s A/B fade, output tick at " + std::to_string(plan.period) +
@@ -284,14 +356,10 @@ std::vector<FadeSpan> measureFades(Report& report, ConsoleRig& rig, const Consol
         const auto frames = rig.recorder().frames();
         if (!run.ran) {
             if (plan.accuracy) report.missing("A/B fade", fmt("%.0f s fade", plan.seconds), run.why);
-            if (plan.cpu) report.missing("CPU", "during a timed A/B fade", run.why);
             if (which.tick) report.missing("output tick", fmt("during a fade %.0f ms", plan.period), run.why);
             continue;
         }
         if (plan.accuracy) reportFadeAccuracy(report, run, frames, plan.seconds);
-        if (plan.cpu)
-            report.goal("CPU", fmt("during a %.0f s A/B fade, 40 ms tick", plan.seconds), run.cpuPercent,
-                        "% of a core", "< 10 %", run.cpuPercent < 10.0, "Go pressed to the fade's end");
         if (which.tick) {
             reportTicks(report, "during a fade", plan.period,
                         tickStats(frames, plan.period, run.startMs, run.startMs + run.goMs), note);
@@ -299,7 +367,81 @@ std::vector<FadeSpan> measureFades(Report& report, ConsoleRig& rig, const Consol
     }
     return spans;
 }
+
+// ---- CPU --------------------------------------------------------------------------------------
+
+struct CpuGoals {
+    std::string where;   // "" offscreen, else how the window is shown
+    double idle = NAN;   // % of a core; NaN: shown for information
+    double fade = NAN;
+};
+
+void reportCpu(Report& report, const std::string& name, double value, double goal, const std::string& note) {
+    if (std::isnan(goal))
+        report.info("CPU", name, value, "% of a core", note);
+    else
+        report.goal("CPU", name, value, "% of a core", fmt("< %g %%", goal), value < goal, note);
+}
+
+// Reads a process's user plus system CPU time in milliseconds; NaN when it cannot.
+double otherProcessCpuMs(long pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return NAN;
+    char buf[1024];
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    const char* p = std::strrchr(buf, ')');
+    unsigned long utime = 0, stime = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
+        return NAN;
+    return static_cast<double>(utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The idle console and a timed A/B fade at the 40 ms tick, with the benchmark's own work out of the way.
+void measureCpu(Report& report, ConsoleRig& rig, const CpuGoals& goals, long xServerPid = 0) {
+    const std::string where = goals.where.empty() ? "" : ", " + goals.where;
+    progress("CPU use idle" + where);
+    std::string periodNote;
+    rig.setPeriod(40, periodNote);
+    runFor(3.0 * 40, {});
+    rig.recorder().clear();
+    {
+        CpuWindow cpu(rig, "idle" + where);
+        runFor(kCpuWindowMs);
+        cpu.stop();
+        const int frames = rig.recorder().frameCount();
+        reportCpu(report, "idle, K8062 selected, 40 ms tick" + where, cpu.percent(), goals.idle,
+                  cpu.note() + fmt("; %.0f frames sent", frames) + (periodNote.empty() ? "" : "; " + periodNote));
+    }
+    progress("CPU use during a " + std::to_string(kCpuFadeSeconds) + " s A/B fade" + where);
+    const double xStart = xServerPid > 0 ? otherProcessCpuMs(xServerPid) : NAN;
+    const FadeRun run = runFade(rig, kCpuFadeSeconds, "fade" + where);
+    const double xMs = xServerPid > 0 ? otherProcessCpuMs(xServerPid) - xStart : NAN;
+    const std::string name = fmt("during a %.0f s A/B fade, 40 ms tick", kCpuFadeSeconds) + where;
+    if (!run.ran) {
+        report.missing("CPU", name, run.why);
+        return;
+    }
+    reportCpu(report, name, run.cpuPercent, goals.fade, "Go pressed to the fade's end, " + run.cpuNote);
+    if (!std::isnan(xMs))
+        report.info("CPU", "  the X server meanwhile", xMs / run.goMs * 100, "% of a core",
+                    "Xvfb drawing what the console sent it; not part of the figure above");
+}
 } // namespace
+
+void measureShownCpu(Report& report) {
+    progress("starting the console, shown on the X server");
+    ConsoleRig rig;
+    std::string why;
+    if (!rig.selectOutput(why)) {
+        report.missing("CPU", "window shown on Xvfb", why);
+        return;
+    }
+    const long xServer = qEnvironmentVariableIntValue("LUMIVOR_BENCH_XSERVER_PID");
+    measureCpu(report, rig, {"window shown on Xvfb", NAN, 2.5}, xServer);
+}
 
 void measureConsole(Report& report, const ConsoleSections& which) {
     const double loadBefore = loadAverage();
@@ -316,21 +458,26 @@ void measureConsole(Report& report, const ConsoleSections& which) {
         if (which.cpu) report.missing("CPU", "idle and during a fade", why);
         return;
     }
+    // First, while nothing of the benchmark's own runs beside the console.
+    if (which.cpu) measureCpu(report, rig, {"", 1.0, 1.5});
     WakeProbe& probe = rig.probe();
-    if (which.tick || which.cpu) {
+    if (which.tick) {
         probe.take();
         startDispatchWatch();
-        measureIdle(report, rig, which);
+        measureIdle(report, rig);
         stopDispatchWatch();
         reportDispatches(report, "idle");
         reportMachineNoise(report, "idle", probe);
     }
-    probe.take();
-    startDispatchWatch();
-    const auto spans = measureFades(report, rig, which);
-    stopDispatchWatch();
-    reportDispatches(report, "during fades", [&spans](double at) { return placeAmongFades(spans, at); });
-    reportMachineNoise(report, "during fades", probe);
+    if (which.tick || which.fade) {
+        probe.take();
+        startDispatchWatch();
+        const auto spans = measureFades(report, rig, which);
+        stopDispatchWatch();
+        reportDispatches(report, "during fades",
+                         [&spans](double at) { return placeAmongFades(spans, at); });
+        reportMachineNoise(report, "during fades", probe);
+    }
     report.info("machine", "load average (1 min) at the start", loadBefore, "",
                 fmt("at the end %.2f; %.0f cores; the goals are for an idle machine", loadAverage(),
                     std::thread::hardware_concurrency()));

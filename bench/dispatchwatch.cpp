@@ -31,6 +31,8 @@ Watch& watch() {
     return w;
 }
 
+long long paints = 0;
+
 constexpr std::size_t kKept = 16;
 
 double threadCpuMs() {
@@ -54,6 +56,7 @@ std::string describe(int type, const QMetaObject* receiverClass, const QString& 
 } // namespace
 
 bool BenchApplication::notify(QObject* receiver, QEvent* event) {
+    if (event->type() == QEvent::Paint) ++paints;
     Watch& w = watch();
     // Only the outermost dispatch: the events that nest inside it are part of its time.
     if (!w.on || w.depth > 0) return QApplication::notify(receiver, event);
@@ -116,6 +119,10 @@ double longestDispatchLabelled(const QString& label) {
     const auto& m = watch().longestByLabel;
     const auto it = m.find(label);
     return it == m.end() ? std::nan("") : it->second;
+}
+
+long long paintsDispatched() {
+    return paints;
 }
 
 double dispatchBusyFraction() {

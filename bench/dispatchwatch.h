@@ -35,5 +35,8 @@ void labelDispatch(const QString& label);
 double longestDispatchLabelled(const QString& label);
 // Share of the watched time that the thread spent inside dispatches.
 double dispatchBusyFraction();
+// Paint events dispatched since the program started, watched or not: one per
+// widget repainted.
+long long paintsDispatched();
 
 } // namespace bench

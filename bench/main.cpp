@@ -2,7 +2,8 @@
 //
 //   lumivor_bench                  every section, then the table and JSON lines
 //   lumivor_bench --only=tick,fade sections by name (level, quorvex, startup, tick, fade, cpu, serial,
-//                                  busy, lpt, lock)
+//                                  busy, lpt, lock; cpu includes the window shown on a virtual X
+//                                  server)
 //   lumivor_bench --json=FILE      also writes the JSON lines to FILE
 //
 // Runs offscreen; the whole run takes about three minutes.
@@ -27,6 +28,7 @@
 namespace {
 
 constexpr int kSectionChildTimeoutMs = 60000;
+constexpr int kXServerStartMs = 10000;
 
 std::set<std::string> splitNames(const std::string& list) {
     std::set<std::string> names;
@@ -38,9 +40,11 @@ std::set<std::string> splitNames(const std::string& list) {
 
 // Runs a section in a process of its own and takes over its figures.
 void runSectionInChild(bench::Report& report, const char* program, const char* section,
-                       const char* sectionTitle) {
+                       const char* sectionTitle,
+                       const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setProcessEnvironment(env);
     child.start(QString::fromLocal8Bit(program), {QStringLiteral("--section-child=%1").arg(section)});
     if (!child.waitForFinished(kSectionChildTimeoutMs)) {
         child.kill();
@@ -67,6 +71,40 @@ void runSectionInChild(bench::Report& report, const char* program, const char* s
         report.missing(sectionTitle, "(section)",
                        "the section's process gave no figures (exit code " +
                            std::to_string(child.exitCode()) + ")");
+}
+
+// The console's window shown on a virtual X server of its own (Xvfb), in a
+// child process on the xcb platform: what drawing to a real display costs.
+void measureShownWindow(bench::Report& report, const char* program) {
+    const char* title = "CPU";
+    const char* name = "window shown on Xvfb";
+    QProcess server;
+    // The server picks a free display and writes its number once it accepts connections.
+    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("1400x900x24"),
+                                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!server.waitForStarted(kXServerStartMs)) {
+        report.missing(title, name, "Xvfb did not start (scripts/install-deps installs it)");
+        return;
+    }
+    QByteArray display;
+    while (!display.contains('\n') && server.waitForReadyRead(kXServerStartMs))
+        display += server.readAllStandardOutput();
+    display = display.trimmed();
+    if (display.isEmpty()) {
+        report.missing(title, name, "Xvfb gave no display number");
+    } else {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
+        env.insert(QStringLiteral("LUMIVOR_BENCH_XSERVER_PID"), QString::number(server.processId()));
+        runSectionInChild(report, program, "shown", title, env);
+    }
+    server.terminate();
+    if (!server.waitForFinished(3000)) {
+        server.kill();
+        server.waitForFinished(1000);
+    }
 }
 
 } // namespace
@@ -105,6 +143,12 @@ int main(int argc, char** argv) {
     }
 
     bench::BenchApplication app(argc, argv);
+    if (sectionChild == "shown") {
+        bench::Report report;
+        bench::measureShownCpu(report);
+        report.printJson(std::cout);
+        return 0;
+    }
     // Children run in other working directories: the program by its full path.
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     auto wanted = [&](const char* name) { return only.empty() || only.count(name) > 0; };
@@ -128,6 +172,10 @@ int main(int argc, char** argv) {
     console.fade = wanted("fade");
     console.cpu = wanted("cpu");
     if (console.tick || console.fade || console.cpu) bench::measureConsole(report, console);
+    if (console.cpu) {
+        progress("CPU with the window shown on a virtual X server");
+        measureShownWindow(report, self.c_str());
+    }
     if (wanted("serial")) bench::measureSerialStall(report);
     if (wanted("busy")) bench::measureBusyWindow(report);
     if (wanted("lpt")) bench::measureParallelPort(report);

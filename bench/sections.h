@@ -17,6 +17,10 @@ struct ConsoleSections {
     bool cpu = true;
 };
 void measureConsole(Report& report, const ConsoleSections& which);
+// CPU use idle and during a fade with the window shown on the X server the
+// program runs on (the child side of the shown section; the X server's pid,
+// when given in LUMIVOR_BENCH_XSERVER_PID, adds its CPU use beside).
+void measureShownCpu(Report& report);
 // The serial DMX USB Pro while its widget stops reading and reads again.
 void measureSerialStall(Report& report);
 // The output tick while the window is held busy.

@@ -20,8 +20,25 @@ long long monotonicNs() {
 WakeProbe::WakeProbe(double periodMs) : periodMs_(periodMs), thread_([this] { run(); }) {}
 
 WakeProbe::~WakeProbe() {
-    stop_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    resumed_.notify_all();
     thread_.join();
+}
+
+void WakeProbe::pause() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = true;
+}
+
+void WakeProbe::resume() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paused_ = false;
+    }
+    resumed_.notify_all();
 }
 
 std::vector<double> WakeProbe::take() {
@@ -49,8 +66,12 @@ void WakeProbe::run() {
         }
         const double late = static_cast<double>(monotonicNs() - deadline) / 1e6;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
             lateness_.push_back(late);
+            if (paused_) {
+                resumed_.wait(lock, [this] { return !paused_ || stop_; });
+                deadline = monotonicNs();
+            }
         }
         deadline += period;
         // After a long stall the schedule starts again rather than catching up in a burst.

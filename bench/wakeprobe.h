@@ -5,6 +5,7 @@
 // console, so a late tick can be told apart from a busy machine.
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,6 +23,10 @@ public:
     std::vector<double> take();
     // CPU time the probe's thread has used, in milliseconds.
     double cpuMs();
+    // While paused the thread sleeps without deadlines, so it wakes nothing
+    // while the console's own CPU use is measured.
+    void pause();
+    void resume();
 
 private:
     void run();
@@ -29,6 +34,8 @@ private:
     const double periodMs_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
+    std::condition_variable resumed_;
+    bool paused_ = false;
     std::vector<double> lateness_;
     std::thread thread_;
 };
