@@ -14,6 +14,8 @@ ScrollerKnob::ScrollerKnob(Scroller* owner) : QWidget(owner), owner_(owner) {
 void ScrollerKnob::setPixmap(const QPixmap& pixmap) {
     pixmap_ = pixmap;
     resize(pixmap.size());
+    // A picture without transparency covers the knob: a move repaints nothing behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent, !pixmap.isNull() && !pixmap.hasAlpha());
     update();
 }
 

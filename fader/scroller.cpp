@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -106,6 +107,8 @@ ScrollerError::ScrollerError(int number, QString description)
 
 Scroller::Scroller(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
+    // The track fills its whole area: a repaint of it (a knob move) needs nothing behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     defaultKnob_[Horisontal] = makeDefaultKnob(11, 21);
     defaultKnob_[Vertical] = makeDefaultKnob(21, 11);
 
@@ -190,14 +193,23 @@ template <typename F> void Scroller::guarded(const char* where, F&& f) {
 }
 
 void Scroller::markChanged(const char* name) {
-    emit PropertyChanged(QString::fromLatin1(name));
+    // Every write of Value comes here: the name is made only for a listener.
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&Scroller::PropertyChanged);
+    if (isSignalConnected(signal)) emit PropertyChanged(QString::fromLatin1(name));
 }
 
 // ---------------------------------------------------------------------------------------
 // Value model
 
+// Min is read on every write of Value: its number is worked out once, when it is stored.
+void Scroller::holdMin(const QVariant& min) {
+    min_ = min;
+    minNumber_ = numberOf(min_).value_or(0.0);
+    minIntegral_ = isIntegral(min_);
+}
+
 double Scroller::minValue() const {
-    return numberOf(min_).value_or(0.0);
+    return minNumber_;
 }
 
 int Scroller::MinNumber() const {
@@ -208,7 +220,7 @@ int Scroller::MinNumber() const {
 
 tavrel::math::Bounds Scroller::bounds() const {
     return {minValue(), max_,
-            isIntegral(min_) ? tavrel::math::Precision::Single : tavrel::math::Precision::Double};
+            minIntegral_ ? tavrel::math::Precision::Single : tavrel::math::Precision::Double};
 }
 
 bool Scroller::outOfRange(const QString& text, const QString& designText) {
@@ -251,7 +263,7 @@ void Scroller::letMin(const QVariant& min) {
 }
 
 void Scroller::assignMin(const QVariant& min) {
-    min_ = min;
+    holdMin(min);
     markChanged("Min");
     if (minValue() < 0) {
         if (!outOfRange(QString::fromLatin1(kMinNegative), QString::fromLatin1(kMinNegative))) return;
@@ -417,7 +429,9 @@ void Scroller::moveKnob() {
         if (!std::isfinite(v)) return 0;
         return static_cast<int>(std::nearbyint(std::clamp(v, -1.0e6f, 1.0e6f)));
     };
-    knob_->move(shown(knobLeft_), shown(knobTop_));
+    const QPoint at(shown(knobLeft_), shown(knobTop_));
+    // A move to where it stands would still make Qt work out the window's opaque areas again.
+    if (knob_->pos() != at) knob_->move(at);
 }
 
 void Scroller::chooseKnob() {
@@ -642,7 +656,7 @@ QPixmap readPicture(const PropertyBag& bag, const char* key) {
 void Scroller::InitProperties() {
     direction_ = Horisontal;
     centerLine_ = true;
-    min_ = 0;
+    holdMin(0);
     max_ = 32766;
     value_ = 0;
     centerLineColor_ = MidGrey;
@@ -659,7 +673,7 @@ void Scroller::ReadProperties(const PropertyBag& bag) {
     centerLine_ = readBool(bag, "CenterLine");
     // Min keeps the type it was stored in; one without a numeric value stays at 0.
     const QVariant min = bag.readProperty(QStringLiteral("Min"), 0);
-    min_ = numberOf(min) ? min : QVariant(0);
+    holdMin(numberOf(min) ? min : QVariant(0));
     max_ = readNumber<int16_t>(bag, "Max", 32766);
     value_ = readNumber<int16_t>(bag, "Value", 0);
     centerLineColor_ = readColour(bag, "CenterLineColor", MidGrey);

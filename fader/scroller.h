@@ -184,6 +184,7 @@ private:
 
     bool vertical() const { return direction_ == Vertical; }
     double minValue() const;
+    void holdMin(const QVariant& min);
     tavrel::math::Bounds bounds() const;
     float travel() const { return trackLength() - knobLength(); }
 
@@ -215,6 +216,8 @@ private:
     bool centerLine_ = true;
     bool menuEnabled_ = true;
     QVariant min_ = 0;
+    double minNumber_ = 0.0; // min_'s number
+    bool minIntegral_ = true; // min_ holds an integer
     int16_t max_ = 32766;
     int16_t value_ = 0;
     uint32_t centerLineColor_ = MidGrey;
