@@ -6,6 +6,7 @@
 // and a back colour is a lamp or a monitor cell.
 
 #include <QColor>
+#include <QTextLayout>
 #include <QString>
 #include <QWidget>
 
@@ -41,6 +42,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -49,4 +52,11 @@ private:
     QColor foreColor_;
     QColor backColor_;
     Qt::Alignment alignment_ = Qt::AlignHCenter | Qt::AlignTop;
+    // The caption laid out for the legend's font, size and alignment, kept
+    // between repaints: a legend that changes only its colour is drawn again
+    // without being laid out again.
+    void layOutCaption();
+    QTextLayout text_;
+    qreal textTop_ = 0;
+    bool textStale_ = true;
 };
