@@ -123,6 +123,8 @@ Lumivor::Lumivor(QWidget* parent) : QMainWindow(parent) {
     HiResTimer14->setEnabled(true);
     HiResTimer16->setEnabled(true);
     HiResTimer20->setEnabled(true);
+    // An idle monitor wakes nobody: its ticks run only when the cells have something new to show.
+    HiResTimer16->setQuietWhile([this] { return MonitorUpToDate(); });
 
     setFixedSize(sizeHint());
 }

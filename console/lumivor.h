@@ -149,6 +149,9 @@ public:
 
     // ---- DMX monitor, readouts and view options --------------------------------
     void HiResTimer16_Timer();
+    // True when a monitor tick now would paint nothing new: the cells show the
+    // levels as they stand (or the scheme is unknown, and a tick leaves them).
+    bool MonitorUpToDate() const;
     void HiResTimer12_Timer();
     void DMXValue_MouseDown(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X, float Y);
     void DMXValue_MouseUp(std::int16_t Index, std::int16_t Button, std::int16_t Shift, float X, float Y);
@@ -530,6 +533,12 @@ protected:
 private:
     // Nesting of runHandler: the console stands between two steps when the outermost one ends.
     int handlerDepth_ = 0;
+    // What the monitor's cells show: the levels and scheme of its last tick.
+    struct MonitorShown {
+        bool valid = false;
+        std::int16_t scheme = 0;
+        std::array<std::uint8_t, ChannelCount> levels{};
+    } monitorShown_;
 
     void buildMenus();
     void buildKeys(QWidget* desk);

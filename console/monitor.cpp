@@ -8,6 +8,7 @@
 
 #include <QAction>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -70,6 +71,18 @@ void Lumivor::HiResTimer16_Timer() {
         }
         DMXValue[c]->setBackColor(QColor(colour));
     }
+    monitorShown_.valid = true;
+    monitorShown_.scheme = scheme;
+    std::copy_n(OutputLevels.begin() + 1, ChannelCount, monitorShown_.levels.begin());
+}
+
+bool Lumivor::MonitorUpToDate() const {
+    const std::int16_t scheme = MonitorColour;
+    if (scheme < Orange || scheme > Yellow) return true;
+    // The console reset paints the cells black while it sets every level to 0,
+    // which is what a tick would paint, so only the monitor's own ticks count.
+    return monitorShown_.valid && monitorShown_.scheme == scheme &&
+           std::equal(monitorShown_.levels.begin(), monitorShown_.levels.end(), OutputLevels.begin() + 1);
 }
 
 void Lumivor::DMXValue_MouseDown(std::int16_t Index, std::int16_t, std::int16_t, float, float) {

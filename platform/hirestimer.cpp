@@ -1,7 +1,9 @@
 #include "platform/hirestimer.h"
 
+#include "platform/eventpump.h"
 #include "platform/services.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDebug>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -55,9 +57,22 @@ MonotonicClock& monotonicClock() {
 
 } // namespace
 
+// Calls a function whenever a handler lets the message loop run.
+class LoopWatch final : public LoopListener {
+public:
+    explicit LoopWatch(std::function<void()> entered) : entered_(std::move(entered)) {}
+    void loopEntered() override { entered_(); }
+    void loopLeft() override {}
+
+private:
+    std::function<void()> entered_;
+};
+
 // One timerfd per HiResTimer, armed on the absolute CLOCK_MONOTONIC deadline
 // and read on the user-interface thread through a socket notifier. A Qt timer
 // counts whole milliseconds, so it served only where no timerfd can be had.
+// Every call into the kernel wakes or costs the machine: the timerfd is set
+// only when what it should hold differs from what it holds.
 class ProductionDriver final : public TimerDriver {
 public:
     explicit ProductionDriver(HiResTimer& timer) : timer_(timer) {
@@ -77,6 +92,9 @@ public:
     }
 
     ~ProductionDriver() override {
+        for (const auto& c : passes_)
+            QObject::disconnect(c);
+        loopWatch_.reset();
         notifier_.reset();
         if (fd_ >= 0) ::close(fd_);
     }
@@ -84,16 +102,22 @@ public:
     double now() const override { return monotonicClock().now(); }
 
     void rearm() override {
+        const bool wake = timer_.isActive() && !timer_.quiet();
         if (fd_ >= 0) {
             itimerspec due{};
             // All zero disarms; a deadline already past fires at once.
-            if (timer_.isActive()) due.it_value = monotonicClock().toMonotonic(timer_.deadline());
-            if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &due, nullptr) != 0)
+            if (wake) due.it_value = monotonicClock().toMonotonic(timer_.deadline());
+            if (due.it_value.tv_sec == armed_.tv_sec && due.it_value.tv_nsec == armed_.tv_nsec) return;
+            if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &due, nullptr) != 0) {
                 qWarning("HiResTimer %s: timerfd_settime failed: %s", qPrintable(timer_.objectName()),
                          std::strerror(errno));
+                armed_ = {-1, -1}; // unknown: set it again next time
+                return;
+            }
+            armed_ = due.it_value;
             return;
         }
-        if (!timer_.isActive()) {
+        if (!wake) {
             qtimer_->stop();
             return;
         }
@@ -102,12 +126,49 @@ public:
         qtimer_->start(ms);
     }
 
+    // Asks the quiet test at each pass of the event loop and whenever a handler lets the loop run.
+    void watchQuiet() override {
+        if (loopWatch_) return;
+        loopWatch_ = std::make_unique<LoopWatch>([this] { loopEntered(); });
+        // Each pass of the event loop starts with one of these two: the state
+        // that the previous pass's handlers left is looked at before the
+        // thread may sleep.
+        if (auto* dispatcher = QAbstractEventDispatcher::instance(timer_.thread())) {
+            QObject* context = notifier_ ? static_cast<QObject*>(notifier_.get()) : qtimer_.get();
+            passes_[0] = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context,
+                                          [this] { rearm(); });
+            passes_[1] =
+                QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, context, [this] { rearm(); });
+        }
+        rearm();
+    }
+
 private:
+    // A handler lets the message loop run, so timers may fire: a quiet timer
+    // that has work again and is due fires right here, before what is
+    // already queued (a repaint of what that handler changed), so the two
+    // are painted as one.
+    void loopEntered() {
+        if (timer_.isActive() && !timer_.inHandler() && !timer_.quiet()) {
+            const double n = now();
+            if (timer_.schedule_.dueAt(n)) {
+                fire(n);
+                return;
+            }
+        }
+        rearm();
+    }
+
     void onTimerfd() {
         std::uint64_t expirations = 0;
         // Nothing to read: a re-arm since the wake-up was queued cleared it.
         if (::read(fd_, &expirations, sizeof expirations) != sizeof expirations) return;
-        if (!timer_.isActive()) return;
+        // The one-shot deadline has been spent.
+        armed_ = {};
+        if (!timer_.isActive() || timer_.quiet()) {
+            rearm();
+            return;
+        }
         const double n = now();
         // The deadline moved later after this expiry was queued: wait for it.
         if (!timer_.schedule_.dueAt(n)) {
@@ -118,7 +179,7 @@ private:
     }
 
     void onTimeout() {
-        if (!timer_.isActive()) return;
+        if (!timer_.isActive() || timer_.quiet()) return;
         const double n = now();
         // Qt counts whole milliseconds; a wake-up well before the deadline waits again.
         if (n < timer_.deadline() - 0.5) {
@@ -141,8 +202,11 @@ private:
 
     HiResTimer& timer_;
     int fd_ = -1;
+    timespec armed_{}; // what the timerfd holds: all zero when disarmed
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QTimer> qtimer_;
+    std::unique_ptr<LoopWatch> loopWatch_;
+    QMetaObject::Connection passes_[2];
 };
 
 std::unique_ptr<TimerDriver> MonotonicClock::createDriver(HiResTimer& timer) {
@@ -246,6 +310,11 @@ void HiResTimer::setInterval(double ms) {
 std::int32_t HiResTimer::intervalMs() const {
     return static_cast<std::int32_t>(
         std::clamp(std::nearbyint(schedule_.interval), double(INT32_MIN), double(INT32_MAX)));
+}
+
+void HiResTimer::setQuietWhile(std::function<bool()> quiet) {
+    quiet_ = std::move(quiet);
+    if (quiet_) driver_->watchQuiet();
 }
 
 void HiResTimer::setEnabled(bool on) {

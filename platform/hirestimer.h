@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,8 +29,10 @@ public:
     virtual ~TimerDriver() = default;
     // The driving clock's time in milliseconds.
     virtual double now() const = 0;
-    // The timer's schedule changed (enabled, interval or deadline).
+    // The timer's schedule changed (enabled, interval or deadline), or it may have become quiet.
     virtual void rearm() = 0;
+    // The timer has been given a quiet test (HiResTimer::setQuietWhile).
+    virtual void watchQuiet() {}
 };
 
 class Clock {
@@ -136,6 +139,17 @@ public:
     // True while the Timer signal's handlers run; a tick that falls due then is skipped.
     bool inHandler() const { return inHandler_; }
 
+    // For a timer whose handlers, at times, would find nothing to do: on the
+    // production clock the timer asks `quiet` at each pass of its thread's
+    // event loop, when a handler lets the message loop run, and after each
+    // tick; while it answers true the timer does not wake the thread and its
+    // ticks pass without running the handlers. Once it answers false, a tick
+    // whose deadline has passed meanwhile runs at once (as after any delay) and
+    // the ticks go on from there. On a virtual clock every tick runs, as ever.
+    void setQuietWhile(std::function<bool()> quiet);
+    // True while the quiet test says the handlers would find nothing to do.
+    bool quiet() const { return quiet_ && quiet_(); }
+
 signals:
     void Timer();
 
@@ -149,6 +163,7 @@ private:
     void restart();
 
     std::unique_ptr<TimerDriver> driver_;
+    std::function<bool()> quiet_;
     bool enabled_ = true;
     bool inHandler_ = false;
     TickSchedule schedule_;

@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 #include <QThread>
 #include <QVariant>
 
@@ -141,6 +143,17 @@ TEST_F(VirtualTimers, IntervalReadsBackAsWholeMilliseconds) {
     }
 }
 
+// The quiet test saves wake-ups on the machine's clock only; on a virtual clock
+// a test sees every tick, as it always did.
+TEST_F(VirtualTimers, EveryTickRunsWhateverTheQuietTestSays) {
+    HiResTimer t("t");
+    const auto ticks = counter(t);
+    t.setQuietWhile([] { return true; });
+    t.setInterval(10);
+    clock.advance(100);
+    EXPECT_EQ(*ticks, 10);
+}
+
 TEST(VirtualClockLifetime, TimerOutlivingItsClockStaysQuiet) {
     std::unique_ptr<HiResTimer> t;
     int ticks = 0;
@@ -186,6 +199,37 @@ TEST(ProductionTimer, FarBehindItRestartsInsteadOfFiringABurst) {
     // first, not a burst of stale ticks (less the first tick's own dispatch
     // delay, a fraction of a millisecond on a checked build).
     EXPECT_GE(at[1] - at[0], 8.0);
+}
+
+// A quiet timer on the machine's clock: no tick runs while its handlers would
+// find nothing to do; once they would, the tick runs at the next moment the
+// thread lets timers run, and the ticks go on from there.
+TEST(ProductionTimer, AQuietTimerRunsNothingAndResumesAtTheNextYield) {
+    HiResTimer t("t");
+    bool quiet = true;
+    int ticks = 0;
+    QObject::connect(&t, &HiResTimer::Timer, [&] { ++ticks; });
+    t.setQuietWhile([&] { return quiet; });
+    t.setInterval(5);
+    const auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    runFor(60);
+    EXPECT_EQ(ticks, 0) << "nothing to do, no tick";
+
+    quiet = false;
+    platform::yield();
+    EXPECT_EQ(ticks, 1) << "its deadline long past, it runs at the yield";
+    runFor(100);
+    EXPECT_GE(ticks, 3) << "and ticks on while it has work";
+
+    quiet = true;
+    QCoreApplication::processEvents();
+    const int before = ticks;
+    runFor(60);
+    EXPECT_EQ(ticks, before);
 }
 
 // Waiting loops, as the timed fades run them.
