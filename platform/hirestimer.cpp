@@ -217,6 +217,10 @@ Clock& productionClock() {
     return monotonicClock();
 }
 
+timespec productionDeadline(double ms) {
+    return monotonicClock().toMonotonic(ms);
+}
+
 // ---------------------------------------------------------------------------
 // Virtual clock
 

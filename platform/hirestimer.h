@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,6 +46,9 @@ public:
 
 // The production clock: CLOCK_MONOTONIC, each timer woken by its own timerfd.
 Clock& productionClock();
+// The CLOCK_MONOTONIC moment of a production clock time (rounded up to the
+// nanosecond), for a thread that sleeps until a deadline of its own.
+timespec productionDeadline(double ms);
 
 // A clock that moves only when told to. Due timers fire in time order; timers
 // due at the same moment fire in the order they were created.
