@@ -79,6 +79,8 @@ public:
         fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
         if (fd_ >= 0) {
             notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+            // Watched only while armed: every pass of the event loop looks at each watched descriptor.
+            notifier_->setEnabled(false);
             QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                              [this] { onTimerfd(); });
         } else {
@@ -107,14 +109,16 @@ public:
             itimerspec due{};
             // All zero disarms; a deadline already past fires at once.
             if (wake) due.it_value = monotonicClock().toMonotonic(timer_.deadline());
-            if (due.it_value.tv_sec == armed_.tv_sec && due.it_value.tv_nsec == armed_.tv_nsec) return;
-            if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &due, nullptr) != 0) {
-                qWarning("HiResTimer %s: timerfd_settime failed: %s", qPrintable(timer_.objectName()),
-                         std::strerror(errno));
-                armed_ = {-1, -1}; // unknown: set it again next time
-                return;
+            if (due.it_value.tv_sec != armed_.tv_sec || due.it_value.tv_nsec != armed_.tv_nsec) {
+                if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &due, nullptr) == 0) {
+                    armed_ = due.it_value;
+                } else {
+                    qWarning("HiResTimer %s: timerfd_settime failed: %s", qPrintable(timer_.objectName()),
+                             std::strerror(errno));
+                    armed_ = {-1, -1}; // unknown: set it again next time
+                }
             }
-            armed_ = due.it_value;
+            if (notifier_->isEnabled() != wake) notifier_->setEnabled(wake);
             return;
         }
         if (!wake) {
