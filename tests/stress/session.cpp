@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include "invariants.h"
+
 #include "console/levelengine.h"
 #include "console/lumivor.h"
 #include "console/picturekey.h"
@@ -81,13 +83,7 @@ private:
         sim_.messageBoxes().setDefaultAnswer(chance(0.5) ? platform::MsgResult::Yes
                                                          : platform::MsgResult::No);
     }
-    // The channel of bank fader i of a row as the handler will compute it now.
-    int bankChannel(bool rowB, int i) const {
-        return static_cast<int>(w.ChannelOffset) + i + (w.SinglePresetMode == 1 && rowB ? 16 : 0);
-    }
-    void permit(int channel) {
-        if (channel >= 1 && channel <= ChannelCount) permitted_.set(static_cast<std::size_t>(channel));
-    }
+    void permit(int channel) { checks_.permit(channel); }
 
     void releaseChannelKey(int k);
     void buildActions();
@@ -96,14 +92,8 @@ private:
 
     // ---- checks ----
     void fail(const std::string& kind, const std::string& detail);
-    void observe();
-    void checkAlways();
-    void checkAtRest();
-    void checkLevels();
-    void checkFaders();
-    void checkKeys();
-    void checkPresetsKept();
-    void watchFade();
+    void observe() { checks_.observe(); }
+    void checkAlways() { checks_.checkAlways(); }
     void settle();
     void finish();
     void step(const std::function<void()>& action);
@@ -140,25 +130,7 @@ private:
 
     std::set<int> heldKeys_; // channel keys pressed and not yet released
     std::set<int> heldSubs_; // submaster keys likewise
-    std::bitset<ChannelCount + 1> permitted_;
-    bool allPermitted_ = false;
-    Array1<std::int16_t, ChannelCount> presetA_{}, presetB_{};
-    std::bitset<ChannelCount + 1> excused_; // what a flash release put back (see checkLevels)
-    // For a channel linked or on the joystick, its submaster side then; -1 none (see checkLevels).
-    Array1<std::int32_t, ChannelCount> staleSide_ = [] {
-        Array1<std::int32_t, ChannelCount> a;
-        a.fill(-1);
-        return a;
-    }();
-    // Channels driven since their fader of row A (B) last showed the preset.
-    std::array<std::bitset<ChannelCount + 1>, 2> parked_;
-
-    // The submaster fade being watched.
-    bool watching_ = false;
-    std::int32_t watchStep_ = 0, watchLive_ = 0;
-    std::uint64_t watchGeneration_ = 0;
-    Array1<std::int32_t, ChannelCount> sideA_{}, sideB_{};
-    std::bitset<ChannelCount + 1> watched_;
+    Invariants checks_{w, [this](const std::string& kind, const std::string& detail) { fail(kind, detail); }};
     int pausedPasses_ = 0;
 };
 
@@ -228,7 +200,7 @@ void Session::releaseChannelKey(int k) {
     heldKeys_.erase(k);
     if (w.SinglePresetMode == 0) permit(static_cast<int>(w.ChannelOffset) + (k - 1) % 16 + 1);
     // The release puts back the levels its press saved, whatever changed meanwhile.
-    excused_ |= w.HeldFlashes[k].covered;
+    checks_.excuseRelease(k);
     release(w.AllLight[k]);
     // The click may switch the channel on: seen before the next release switches it off.
     observe();
@@ -288,7 +260,7 @@ void Session::buildActions() {
         const int v = position(f);
         note(std::string("move Banco") + (rowB ? "B(" : "A(") + std::to_string(i) + ") to " +
              std::to_string(v));
-        permit(bankChannel(rowB, i));
+        permit(bankChannel(w, rowB, i));
         move(f, v);
     });
     add("master fader", 6, 4, [this] {
@@ -340,7 +312,7 @@ void Session::buildActions() {
         const int notches = uniform(-3, 3);
         if (notches == 0) return;
         note("wheel " + std::to_string(notches) + " over " + f->objectName().toStdString());
-        if (kind <= 1) permit(bankChannel(kind == 1, i));
+        if (kind <= 1) permit(bankChannel(w, kind == 1, i));
         wheel(f, notches);
     });
     add("submaster key", 10, 8, [this] {
@@ -389,13 +361,13 @@ void Session::buildActions() {
     });
     add("preset mode", 4, 4, [this] {
         note("click doub. preset");
-        allPermitted_ = true;
+        checks_.permitAll();
         click(w.SinglePreset);
     });
     add("bank reset", 2, 2, [this] {
         const bool b = chance(0.5);
         note(std::string("click ") + (b ? "B rst" : "A rst"));
-        allPermitted_ = true;
+        checks_.permitAll();
         click(b ? w.SSCommand6 : w.SSCommand5);
     });
     add("chase key", 4, 4, [this] {
@@ -410,13 +382,13 @@ void Session::buildActions() {
         const int n = chance(0.4) ? 0 : uniform(1, 5);
         answerNextQuestion();
         note(std::string("click ") + names[n]);
-        allPermitted_ = true;
+        checks_.permitAll();
         click(keys[n]);
     });
     add("menu", 1, 1, [this] {
         const int n = uniform(0, 4);
         answerNextQuestion();
-        allPermitted_ = true;
+        checks_.permitAll();
         QAction* items[] = {w.ConsoleReset, w.Resetta, w.Valori100, w.Valori255, w.GreenMon};
         note("menu " + items[n]->objectName().toStdString());
         items[n]->trigger();
@@ -466,7 +438,7 @@ void Session::onYield() {
         platform::abortToken().raise();
         return;
     }
-    watchFade();
+    checks_.watchFade();
     if ((w.SubFadeRunning == 1 || w.XfadeRunning == 1) && w.FadesPaused == 1) {
         if (++pausedPasses_ > PausedPassesBeforeResume) {
             pausedPasses_ = 0;
@@ -485,275 +457,10 @@ void Session::onYield() {
     --depth_;
 }
 
-// Channels linked or driven now: see excused_ and parked_.
-void Session::observe() {
-    for (int c = 1; c <= ChannelCount; ++c) {
-        const std::uint8_t state = w.ChannelState[c];
-        // Link edits and the joystick leave a submaster side no recall or release updated.
-        // So does a channel with a preset level of its own in single-preset mode:
-        // a recall or release leaves its submaster side as it was.
-        if (state == ChannelLinked || state == ChannelPan || state == ChannelTilt ||
-            (state == ChannelFree && w.SinglePresetMode == 1 && w.PresetA[c] != 0))
-            staleSide_[c] = w.MemoryA[c];
-        if (state == ChannelOn || state == ChannelPan || state == ChannelTilt) {
-            parked_[0].set(static_cast<std::size_t>(c));
-            parked_[1].set(static_cast<std::size_t>(c));
-        }
-    }
-}
-
 void Session::fail(const std::string& kind, const std::string& detail) {
     for (const Failure& f : failures_)
         if (f.kind == kind) return;
     failures_.push_back(Failure{kind, detail, step_, {trace_.begin(), trace_.end()}});
-}
-
-#define EXPECT_DESK(condition, kind, detail)                                                                 \
-    do {                                                                                                     \
-        if (!(condition)) {                                                                                  \
-            std::ostringstream d_;                                                                           \
-            d_ << detail;                                                                                    \
-            fail(kind, d_.str());                                                                            \
-            return;                                                                                          \
-        }                                                                                                    \
-    } while (false)
-
-// What holds at every moment a handler can yield.
-void Session::checkAlways() {
-    const auto inRange = [](auto v, long lo, long hi) { return v >= lo && v <= hi; };
-    EXPECT_DESK(inRange(w.ActiveSubM, 0, SubmasterCount), "index out of range",
-                "ActiveSubM " << w.ActiveSubM);
-    EXPECT_DESK(inRange(w.ActivePage, 1, PageCount), "index out of range", "ActivePage " << w.ActivePage);
-    EXPECT_DESK(inRange(w.ChaseNumb, 0, ChaseCount), "index out of range", "ChaseNumb " << w.ChaseNumb);
-    EXPECT_DESK(inRange(w.ChannelGroup, 1, 4), "index out of range", "ChannelGroup " << w.ChannelGroup);
-    EXPECT_DESK(w.SinglePresetMode == 0 || w.SinglePresetMode == 1, "index out of range",
-                "SinglePresetMode " << w.SinglePresetMode);
-    const long lastOffset = w.SinglePresetMode == 1 ? 32 : 48;
-    EXPECT_DESK(
-        inRange(w.ChannelOffset, 0, lastOffset) && w.ChannelOffset % (w.SinglePresetMode == 1 ? 32 : 16) == 0,
-        "index out of range", "ChannelOffset " << w.ChannelOffset << " in mode " << w.SinglePresetMode);
-    EXPECT_DESK(inRange(w.ChaseState, 0, 3), "index out of range", "ChaseState " << w.ChaseState);
-    EXPECT_DESK(inRange(w.JoyPanChannel, 0, ChannelCount) && inRange(w.JoyTiltChannel, 0, ChannelCount),
-                "index out of range", "joystick channels " << w.JoyPanChannel << ", " << w.JoyTiltChannel);
-    EXPECT_DESK(inRange(w.FadeTime, 0, 900) && inRange(w.XfadeTime, 0, 900), "level out of range",
-                "FadeTime " << w.FadeTime << ", XfadeTime " << w.XfadeTime);
-    for (auto [name, v] : {std::pair{"GrandMaster", w.GrandMaster},
-                           {"SubMasterLevel", w.SubMasterLevel},
-                           {"FlashLevel", w.FlashLevel},
-                           {"MemoryFadeA", w.MemoryFadeA},
-                           {"MemoryFadeB", w.MemoryFadeB},
-                           {"BankALevel", w.BankALevel},
-                           {"BankBLevel", w.BankBLevel},
-                           {"LiveMemory", w.LiveMemory}})
-        EXPECT_DESK(inRange(v, 0, 255), "level out of range", name << " " << v);
-    for (int c = 1; c <= ChannelCount; ++c) {
-        EXPECT_DESK(w.ChannelState[c] <= ChannelTilt, "index out of range", "ChannelState(" << c << ")");
-        for (auto [name, v] : {std::pair<const char*, long>{"PresetA", w.PresetA[c]},
-                               {"PresetB", w.PresetB[c]},
-                               {"PresetMix", w.PresetMix[c]},
-                               {"SubMix", w.SubMix[c]},
-                               {"MemoryA", w.MemoryA[c]},
-                               {"MemoryB", w.MemoryB[c]},
-                               {"EditBuffer", w.EditBuffer[c]},
-                               {"FlashSave", w.FlashSave[c]}})
-            EXPECT_DESK(inRange(v, 0, 255), "level out of range", name << "(" << c << ") " << v);
-    }
-    for (int s = 1; s <= SubmasterCount; ++s)
-        EXPECT_DESK(inRange(w.SubLevels[s], 0, 255), "level out of range", "SubLevels(" << s << ")");
-    EXPECT_DESK(w.LinkActive == 0 || w.AssignSub == 1, "LinkActive 1 without AssignSub 1",
-                "LinkActive " << w.LinkActive << ", AssignSub " << int(w.AssignSub));
-}
-
-// What holds whenever no handler is running: every fade has ended and the desk is unlocked.
-void Session::checkAtRest() {
-    EXPECT_DESK(w.FaderLock == 0 && w.MasterBSilent == 0 && w.FadeBankLock == 0 && w.SubReadoutMute == 0,
-                "a lock left set", "FaderLock " << int(w.FaderLock) << ", MasterBSilent " << w.MasterBSilent);
-    EXPECT_DESK(w.SubFadeRunning == 0 && w.XfadeRunning == 0, "a fade that never ended",
-                "SubFadeRunning " << int(w.SubFadeRunning) << ", XfadeRunning " << int(w.XfadeRunning));
-    EXPECT_DESK(w.ChaseState != 0 || w.BusyLock == 0, "the desk stays locked after the fades", "BusyLock 1");
-    EXPECT_DESK(!w.HiResTimer1->isEnabled() && !w.HiResTimer3->isEnabled() && !w.HiResTimer11->isEnabled(),
-                "a fade timer left running",
-                "HiResTimer1 " << w.HiResTimer1->isEnabled() << ", HiResTimer3 " << w.HiResTimer3->isEnabled()
-                               << ", HiResTimer11 " << w.HiResTimer11->isEnabled() << ", ChaseState "
-                               << w.ChaseState << ", SubFadeStep " << w.SubFadeStep << ", XfadeStep "
-                               << w.XfadeStep);
-    EXPECT_DESK(w.LiveMemory == 0 && w.MemoryFadeA == 255 && w.MemoryFadeB == 0,
-                "the submaster crossfade not at rest",
-                "LiveMemory " << w.LiveMemory << ", weights " << w.MemoryFadeA << "/" << w.MemoryFadeB);
-    if (w.SinglePresetMode == 0) {
-        EXPECT_DESK(w.ActiveSubM == 0, "a submaster selected in two-preset mode",
-                    "ActiveSubM " << w.ActiveSubM);
-        for (int s = 1; s <= SubmasterCount; ++s)
-            EXPECT_DESK(w.SubOn[s] == 0, "a submaster selected in two-preset mode", "SubOn(" << s << ")");
-    }
-}
-
-// OutputLevels against the level engine, wherever the state alone decides the
-// level. Not for a channel with a preset level of its own in single-preset
-// mode: the Parts let it keep what the submaster side last gave it, higher or
-// lower than its preset, until the engine next rewrites it (the submaster fader
-// does not rewrite a channel it no longer wins, and the submaster side counts
-// the stored level, not the scaled one, against the preset). What a flash
-// release puts back stands apart until the channel is next recomputed; and a
-// channel that was linked (a link edit writes its submaster side unscaled, and
-// the output one call late), on the joystick or with a preset level of its own
-// keeps a submaster side that no recall or release updated, until that side is
-// next written.
-void Session::checkLevels() {
-    if (!heldSubs_.empty() || w.ProgramMode != 0) return;
-    std::bitset<ChannelCount + 1> flashed; // what the held channel keys hold
-    for (const HeldFlash& f : w.HeldFlashes)
-        flashed |= f.covered;
-    ConsoleState engine = w; // the level engine on a copy of the state
-    for (int c = 1; c <= ChannelCount; ++c) {
-        if (flashed.test(static_cast<std::size_t>(c))) continue;
-        const auto ch = static_cast<std::int16_t>(c);
-        const std::uint8_t state = w.ChannelState[c];
-        const bool single = w.SinglePresetMode == 1;
-        if (state == ChannelLinked) staleSide_[c] = w.MemoryA[c];
-        int expected = -1;
-        if (state == ChannelOn && single) {
-            expected = 255; // an on channel keeps full level
-        } else if (state == ChannelFree && !(single && w.PresetA[c] != 0)) {
-            ::MixPresets(engine, ch);
-            if (single) ::MixMemory(engine, ch);
-            expected = engine.OutputLevels[c];
-        } else {
-            continue;
-        }
-        if (w.OutputLevels[c] == expected) {
-            excused_.reset(static_cast<std::size_t>(c));
-            continue;
-        }
-        if (excused_.test(static_cast<std::size_t>(c))) continue;
-        if (staleSide_[c] == w.MemoryA[c]) continue;
-        staleSide_[c] = -1;
-        EXPECT_DESK(false, "output differs from the level engine",
-                    "channel " << c << " (state " << int(state) << ", PresetA " << w.PresetA[c]
-                               << ", PresetB " << w.PresetB[c] << ", MemoryA " << w.MemoryA[c] << ", SubMix "
-                               << w.SubMix[c] << ") outputs " << int(w.OutputLevels[c])
-                               << ", the engine gives " << expected);
-    }
-}
-
-// The faders show the state, one synchroniser tick after the last input.
-void Session::checkFaders() {
-    if (w.ProgramMode != 0) return;
-    const bool single = w.SinglePresetMode == 1;
-    // A locked desk shows the presets on every bank fader (the driven channels' too).
-    const bool locked = w.BusyLock == 1 || (w.ChaseState == 1 && w.FadeTime > 0);
-    for (int i = 1; i <= 16; ++i) {
-        for (bool rowB : {false, true}) {
-            const int c = bankChannel(rowB, i);
-            Scroller* f = rowB ? w.BancoB[i] : w.BancoA[i];
-            const std::uint8_t state = w.ChannelState[c];
-            const std::string name = std::string(rowB ? "BancoB(" : "BancoA(") + std::to_string(i) + ")";
-            auto& parked = parked_[rowB ? 1 : 0];
-            if (state == ChannelOn || state == ChannelPan || state == ChannelTilt) {
-                parked.set(static_cast<std::size_t>(c));
-                EXPECT_DESK(locked || f->Value() == 255, "a fader does not show the state",
-                            name << " of driven channel " << c << " at " << f->Value());
-                continue;
-            }
-            if (state != ChannelFree || locked) continue;
-            if (single) {
-                // The recalled submaster's channels show the bottom; the other faders of
-                // single-preset mode wait while the submaster side holds their channel.
-                if (w.ShowMemory[ShowRecallRow][c] >= 1 && w.PresetA[c] == 0 && w.AssignSub == 0)
-                    EXPECT_DESK(f->Value() == 255, "a fader does not show the state",
-                                name << " of recalled channel " << c << " at " << f->Value());
-                continue;
-            }
-            const std::int16_t preset = rowB ? w.PresetB[c] : w.PresetA[c];
-            if (f->Value() == 255 - preset) {
-                parked.reset(static_cast<std::size_t>(c));
-                continue;
-            }
-            // A channel given back by its key or the joystick: its fader stays parked until moved.
-            if (parked.test(static_cast<std::size_t>(c))) continue;
-            EXPECT_DESK(false, "a fader does not show the state",
-                        name << " at " << f->Value() << ", preset of channel " << c << " is " << preset);
-        }
-    }
-    for (int s = 1; s <= SubmasterCount; ++s) {
-        const int v = w.SubM[s]->Value();
-        if (!single) {
-            EXPECT_DESK(v == 255 - w.SubParkLevels[s], "a fader does not show the state",
-                        "SubM(" << s << ") at " << v << " in two-preset mode");
-        } else if (w.BusyLock == 1 || (w.ChaseState == 1 && w.FadeTime >= 1)) {
-            EXPECT_DESK(v == w.SubPositions[s], "a submaster fader moves while a chase with a fade time runs",
-                        "SubM(" << s << ") at " << v << ", accepted position " << w.SubPositions[s]);
-        }
-    }
-}
-
-void Session::checkKeys() {
-    const bool single = w.SinglePresetMode == 1;
-    // A held key shows its flash (in two-preset mode on both keys of its channel).
-    const auto held = [this, single](int k) {
-        const int twin = k <= 16 ? k + 16 : k - 16;
-        return w.HeldFlashes[k].channel != 0 || (!single && w.HeldFlashes[twin].channel != 0);
-    };
-    for (int k = 1; k <= 32; ++k) {
-        const int c = static_cast<int>(w.ChannelOffset) + (single ? k : (k - 1) % 16 + 1);
-        if (c > ChannelCount || held(k)) continue;
-        static const int faces[] = {ChannelKeyOff, ChannelKeyOn, ChannelKeySub, ChannelKeyPan,
-                                    ChannelKeyTilt};
-        // While link mode is on, a recall frees its channels without repainting their keys.
-        if (w.AssignSub == 1 && w.ChannelState[c] == ChannelFree && w.AllLight[k]->Picture() == ChannelKeySub)
-            continue;
-        EXPECT_DESK(w.AllLight[k]->Picture() == faces[w.ChannelState[c]],
-                    "a channel key does not show its channel",
-                    "key " << k << " shows " << w.AllLight[k]->Picture() << ", channel " << c
-                           << " is in state " << int(w.ChannelState[c]));
-    }
-}
-
-// A preset level changes only through the fader that shows it (or a reset of presets).
-void Session::checkPresetsKept() {
-    if (allPermitted_) return;
-    for (int c = 1; c <= ChannelCount; ++c) {
-        if (permitted_.test(static_cast<std::size_t>(c))) continue;
-        EXPECT_DESK(w.PresetA[c] == presetA_[c] && w.PresetB[c] == presetB_[c],
-                    "a preset level changed by itself",
-                    "channel " << c << ": preset A " << presetA_[c] << " -> " << w.PresetA[c] << ", preset B "
-                               << presetB_[c] << " -> " << w.PresetB[c]);
-    }
-}
-
-// While a submaster fade runs, its two sides stay as the transition loaded them.
-void Session::watchFade() {
-    const bool fading = w.SubFadeRunning == 1 && w.HiResTimer1->isEnabled() && w.SubFadeStep < 256;
-    if (!fading) {
-        watching_ = false;
-        return;
-    }
-    // A new fade: the step went back, the half changed, or a reset left the old one.
-    const std::uint64_t generation = platform::abortToken().generation();
-    if (!watching_ || w.SubFadeStep < watchStep_ || w.LiveMemory != watchLive_ ||
-        generation != watchGeneration_) {
-        watching_ = true;
-        watchGeneration_ = generation;
-        watchLive_ = w.LiveMemory;
-        watched_.reset();
-        for (int c = 1; c <= ChannelCount; ++c) {
-            sideA_[c] = w.MemoryA[c];
-            sideB_[c] = w.MemoryB[c];
-            if (w.ChannelState[c] == ChannelFree && w.PresetA[c] == 0)
-                watched_.set(static_cast<std::size_t>(c));
-        }
-    } else {
-        for (int c = 1; c <= ChannelCount; ++c) {
-            if (!watched_.test(static_cast<std::size_t>(c)) || w.ChannelState[c] != ChannelFree ||
-                w.PresetA[c] != 0)
-                continue;
-            EXPECT_DESK(w.MemoryA[c] == sideA_[c] && w.MemoryB[c] == sideB_[c],
-                        "a running submaster fade had its sides rewritten",
-                        "channel " << c << ": from " << sideA_[c] << " to " << sideB_[c] << ", now from "
-                                   << w.MemoryA[c] << " to " << w.MemoryB[c] << " at step " << w.SubFadeStep);
-        }
-    }
-    watchStep_ = w.SubFadeStep;
 }
 
 // One synchroniser tick with no input, so the faders can be compared with the state.
@@ -787,21 +494,19 @@ void Session::finish() {
 
 // One top-level step (an operator action, or the end of the session) and every check after it.
 void Session::step(const std::function<void()>& action) {
-    presetA_ = w.PresetA;
-    presetB_ = w.PresetB;
-    permitted_.reset();
-    allPermitted_ = false;
+    checks_.beginAction();
     stepStarted_ = sim_.clock().now();
     observe();
     action();
     observe();
     checkAlways();
-    checkAtRest();
-    checkLevels();
+    checks_.checkAtRest();
+    checks_.setSubmasterKeysHeld(!heldSubs_.empty());
+    checks_.checkLevels();
     settle();
-    checkPresetsKept();
-    checkFaders();
-    checkKeys();
+    checks_.checkPresetsKept();
+    checks_.checkFaders();
+    checks_.checkKeys();
 }
 
 std::vector<Failure> Session::play() {
