@@ -397,6 +397,11 @@ void Lumivor::ConsoleReset_Click() {
 }
 
 void Lumivor::ResetConsole() {
+    // The reset finishes as one: its yield after InitDesk runs the timers on the
+    // fresh desk, and input waits until the interface and the settings are back
+    // (a chase started there would re-read the chase file the reset has not yet
+    // rewritten), then acts on the reset desk.
+    const platform::InputHold hold;
     Tempor->letValue(0);
     LabelsOff();
     {

@@ -1,10 +1,14 @@
 // The console reset as one step list: input that arrives while it yields (its
-// bank fader writes run their handler, which yields) waits until it has
-// finished, and nothing of the desk before it survives.
+// own yield after InitDesk, its bank fader writes, which run their handler,
+// which yields) waits until it has finished, and nothing of the desk before it
+// survives.
 
 #include "console_desk.h"
 
 #include "tests/support/atyield.h"
+
+#include <QAction>
+#include <QFile>
 
 namespace {
 
@@ -27,6 +31,35 @@ TEST_F(ResetInput, AChaseStartedDuringTheResetWaitsForIt) {
     sim.pump().yield(); // the message loop, after the reset
     EXPECT_TRUE(chase.delivered());
     EXPECT_EQ(w.ChaseState, 1) << "the chase starts on the reset desk";
+}
+
+// The reset through its menu item: a chase key clicked at its yield (timers run
+// there on the fresh desk) starts the chase once the reset has finished, from
+// the chase file as the reset stored it: every chase rate 1.
+TEST_F(ResetInput, AChaseStartedAtTheResetsYieldStartsOnTheResetDesk) {
+    {
+        QFile chases(QStringLiteral("Chasefile"));
+        ASSERT_TRUE(chases.open(QIODevice::WriteOnly));
+        chases.write("1,1,1,4,8\r\n1,3,2,2,20\r\n3,1,3,24,5\r\n4,1,4,24,1\r\n5,1,5,24,1\r\n"
+                     "6,1,6,24,1\r\n7,1,7,24,1\r\n8,1,8,24,1\r\n9,1,9,24,1\r\n");
+    }
+    w.Form_Load();
+    ASSERT_EQ(w.ChaseRate[2], 20);
+    sim.messageBoxes().setDefaultAnswer(platform::MsgResult::Yes);
+
+    AtYield chase(sim, [&] {
+        w.ChaseBtn_MouseDown(1, PictureKey::LeftButton, 0, 0, 0);
+        w.ChaseBtn_MouseUp(1, PictureKey::LeftButton, 0, 0, 0);
+    });
+    w.ConsoleReset->trigger();
+    EXPECT_FALSE(chase.delivered()) << "the reset finishes first";
+    sim.pump().yield(); // the message loop, after the reset
+    ASSERT_TRUE(chase.delivered());
+
+    EXPECT_EQ(w.ChaseState, 1);
+    for (int k = 1; k <= ChaseCount; ++k)
+        EXPECT_EQ(w.ChaseRate[k], 1) << "chase " << k;
+    EXPECT_TRUE(readBytes(QStringLiteral("Chasefile")).startsWith("1,1,1,4,1\r\n1,3,2,2,1\r\n"));
 }
 
 // What the recalled submaster left on its side does not outlive a reset: a
