@@ -6,6 +6,7 @@
 #include "console/lumivor.h"
 #include "console/records.h"
 #include "fader/scroller.h"
+#include "platform/eventpump.h"
 #include "platform/messagebox.h"
 #include "platform/program.h"
 
@@ -83,6 +84,10 @@ void Lumivor::ClearStageAfterErase() {
 
 void Lumivor::Resetta_Click() {
     if (!ConfirmDiscard(EraseQuestion)) return;
+    // New Show finishes as one: its bank fader writes yield, and input arriving there
+    // (a submaster key, the submaster editor on the show being erased) waits until
+    // the new show stands.
+    const platform::InputHold hold;
     ClearShowMemory();
     if (ActiveSubM > 0) {
         ClearStageAfterErase();

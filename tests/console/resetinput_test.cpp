@@ -1,10 +1,11 @@
-// The console reset as one step list: input that arrives while it yields (its
-// own yield after InitDesk, its bank fader writes, which run their handler,
-// which yields) waits until it has finished, and nothing of the desk before it
-// survives.
+// The console reset and New Show as step lists that finish as one: input that
+// arrives while they yield (the reset's own yield after InitDesk, bank fader
+// writes, which run their handler, which yields) waits until they have
+// finished, and nothing of the desk before them survives.
 
 #include "console_desk.h"
 
+#include "editor/subeditor.h"
 #include "tests/support/atyield.h"
 
 #include <QAction>
@@ -60,6 +61,30 @@ TEST_F(ResetInput, AChaseStartedAtTheResetsYieldStartsOnTheResetDesk) {
     for (int k = 1; k <= ChaseCount; ++k)
         EXPECT_EQ(w.ChaseRate[k], 1) << "chase " << k;
     EXPECT_TRUE(readBytes(QStringLiteral("Chasefile")).startsWith("1,1,1,4,1\r\n1,3,2,2,1\r\n"));
+}
+
+// New Show: the editor asked for at one of its yields opens only once the new
+// show stands, and so not at all, since the new show has no name yet.
+TEST_F(ResetInput, TheEditorAskedForDuringNewShowWaitsForIt) {
+    w.Form_Load();
+    w.ShowMemory[1][9] = 200;
+    sim.fileDialogs().enqueueChoice(QStringLiteral("gala.lvx"));
+    w.SaveFileAs->trigger();
+    ASSERT_EQ(w.Label2[50]->Caption(), QStringLiteral("gala.lvx"));
+    sim.messageBoxes().setDefaultAnswer(platform::MsgResult::Yes);
+
+    const int yields = sim.pump().yields();
+    AtYield editor(sim, [&] { w.Editasub->trigger(); });
+    w.Resetta->trigger(); // its save dialog is cancelled
+    EXPECT_GT(sim.pump().yields(), yields) << "New Show yields";
+    EXPECT_FALSE(editor.delivered());
+    sim.pump().yield();
+    ASSERT_TRUE(editor.delivered());
+
+    EXPECT_EQ(w.Label2[50]->Caption(), QStringLiteral("none"));
+    EXPECT_EQ(w.ShowMemory[1][9], 0);
+    EXPECT_FALSE(w.SubEditForm);
+    EXPECT_TRUE(w.isEnabled());
 }
 
 // What the recalled submaster left on its side does not outlive a reset: a
