@@ -158,6 +158,8 @@ void Lumivor::HiResTimer14_Timer() {
     } else {
         paint(Label2[5], LegendOff);
         paint(Label2[27], LegendOff);
+        // A move refused in the fade's last moments is put back at the first tick after it.
+        if (afterLock && Master->Value() != 255 - MasterHold) put(Master, 255 - MasterHold);
     }
 
     // 10. Submaster faders hold their accepted positions while the desk is busy
@@ -174,8 +176,10 @@ void Lumivor::HiResTimer14_Timer() {
             put(RegMaster, SubPositions[SubmasterCount + 1]);
     }
 
-    // 11. Both crossfaders follow the crossfade position; the manual one silently.
-    if (BusyLock == 1 || XfadeTime >= 1 || single() || (ChaseState == 1 && FadeTime >= 1)) {
+    // 11. Both crossfaders follow the crossfade position; the manual one silently. So
+    // does the first tick after a lock: a fade whose time went to 0 while it ran left
+    // the manual crossfader where the last locked tick put it, between its ends.
+    if (BusyLock == 1 || XfadeTime >= 1 || single() || (ChaseState == 1 && FadeTime >= 1) || afterLock) {
         put(Transfer, 255 - TransferPosition);
         FaderLock = 1;
         put(TransferNew, 255 - TransferPosition);

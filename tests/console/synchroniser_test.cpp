@@ -522,28 +522,67 @@ TEST_F(SynchroniserYields, AGroupSwitchAtAYieldLeavesTheNewGroupsPresetsAlone) {
     EXPECT_EQ(w.BancoA[9]->Value(), 155);
 }
 
-// A bank fader moved in the last moments of a timed A/B fade is refused, and no
-// tick of the locked desk comes after it: the first tick after the fade puts it back.
-TEST_F(Synchroniser, AMoveRefusedAtTheEndOfAFadeSpringsBackAfterIt) {
+// Faders moved in the last moments of a timed A/B fade are refused, and no tick
+// of the locked desk comes after them: the first tick after the fade puts them back.
+TEST_F(Synchroniser, MovesRefusedAtTheEndOfAFadeSpringBackAfterIt) {
+    struct Case {
+        const char* what;
+        Scroller* (*fader)(Lumivor&);
+        int (*level)(const Lumivor&);
+    };
+    const Case cases[] = {
+        {"bank fader", [](Lumivor& l) { return l.BancoA[1]; },
+         [](const Lumivor& l) { return int(l.PresetA[1]); }},
+        {"grand master", [](Lumivor& l) { return l.Master; },
+         [](const Lumivor& l) { return int(l.GrandMaster); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        w.InitDesk();
+        twoPreset();
+        Scroller* fader = k.fader(w);
+        fader->letValue(155);
+        ASSERT_EQ(k.level(w), 100);
+        w.Tempor->letValue(1);
+        bool moved = false;
+        sim.pump().setInputHook([&] {
+            if (moved || w.XfadeStep < 255) return;
+            moved = true;
+            fader->letValue(0);
+        });
+        w.Go_Click();
+        sim.pump().setInputHook({});
+        ASSERT_TRUE(moved);
+        ASSERT_EQ(w.BusyLock, 0);
+        ASSERT_EQ(fader->Value(), 0) << "refused while the fade ran";
+        EXPECT_EQ(k.level(w), 100);
+        tick();
+        EXPECT_EQ(fader->Value(), 155);
+        EXPECT_EQ(k.level(w), 100);
+    }
+}
+
+// The A/B time taken to 0 at the start of a timed A/B fade (the fade-time keys stay
+// live during it): the fade ends at its new pace, and the manual crossfader, which
+// followed it while it ran, goes to the end the fade reached, so Go works again.
+TEST_F(Synchroniser, TheCrossfaderShowsWhereAFadeWhoseTimeWentTo0Ended) {
     twoPreset();
-    w.BancoA[1]->letValue(155);
-    ASSERT_EQ(w.PresetA[1], 100);
     w.Tempor->letValue(1);
-    bool moved = false;
-    sim.pump().setInputHook([&] {
-        if (moved || w.XfadeStep < 255) return;
-        moved = true;
-        w.BancoA[1]->letValue(0);
-    });
+    AtYield shorter(sim, [&] { w.SSCommand2_Click(); });
     w.Go_Click();
-    sim.pump().setInputHook({});
-    ASSERT_TRUE(moved);
+    ASSERT_TRUE(shorter.delivered());
+    ASSERT_EQ(w.XfadeTime, 0);
     ASSERT_EQ(w.BusyLock, 0);
-    ASSERT_EQ(w.BancoA[1]->Value(), 0) << "refused while the fade ran";
-    EXPECT_EQ(w.PresetA[1], 100);
+    ASSERT_EQ(w.XfadePosition, 255);
+    const int left = w.TransferNew->Value();
+    ASSERT_TRUE(left > 0 && left < 255) << "the last locked tick left it at " << left;
+
     tick();
-    EXPECT_EQ(w.BancoA[1]->Value(), 155);
-    EXPECT_EQ(w.PresetA[1], 100);
+    EXPECT_EQ(w.TransferNew->Value(), 255);
+    EXPECT_EQ(w.BankBLevel, 255);
+    w.Go_Click();
+    EXPECT_EQ(w.XfadePosition, 0) << "Go cuts back to A";
+    EXPECT_EQ(w.TransferNew->Value(), 0);
 }
 
 TEST_F(Synchroniser, ChasesFreezeTheSubmasterFadersByTheirFadeTime) {
