@@ -418,6 +418,69 @@ TEST_F(Recall, ChaseStopRecallRestoresThePositionBeforeTheChase) {
     }
 }
 
+// A submaster fader or the submaster master moved in the last moments of a timed
+// transition is refused, and no tick of the synchroniser comes before the rest of
+// the handler: the link handed to the next submaster and the recall of a chase
+// stop take the faders as they were accepted.
+TEST_F(Recall, AFaderMovedInTheLastMomentsOfATimedTransitionCountsForNothingAfterIt) {
+    struct Case {
+        const char* what;
+        void (*before)(Recall&); // from a desk with submaster 1 on
+        void (*input)(Lumivor&); // in the transition's last moments
+        void (*handler)(Recall&);
+        Scroller* (*fader)(Lumivor&);
+    };
+    const Case cases[] = {
+        {"link handed to the next submaster, submaster master moved",
+         [](Recall& t) { t.w.SottoMast_Click(); }, [](Lumivor& l) { l.RegMaster->letValue(100); },
+         [](Recall& t) { t.click(2); }, [](Lumivor& l) { return l.RegMaster; }},
+        {"link handed to the next submaster, its fader moved", [](Recall& t) { t.w.SottoMast_Click(); },
+         [](Lumivor& l) { l.SubM[2]->letValue(100); }, [](Recall& t) { t.click(2); },
+         [](Lumivor& l) { return l.SubM[2]; }},
+        {"chase stop back to submaster 1, its fader moved",
+         [](Recall& t) {
+             t.w.ChaseBtn_MouseDown(1, PictureKey::LeftButton, 0, 0, 0);
+             t.w.ChaseBtn_MouseUp(1, PictureKey::LeftButton, 0, 0, 0);
+             t.sim.clock().advance(3000); // a few steps, each a timed recall
+         },
+         [](Lumivor& l) { l.SubM[1]->letValue(100); },
+         [](Recall& t) {
+             t.w.ChaseBtn_MouseDown(1, PictureKey::LeftButton, 0, 0, 0);
+             t.w.ChaseBtn_MouseUp(1, PictureKey::LeftButton, 0, 0, 0);
+         },
+         [](Lumivor& l) { return l.SubM[1]; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        store(1, 1, {{1, 200}});
+        store(1, 2, {{1, 50}, {2, 100}});
+        click(1);
+        w.Tempor->letValue(1);
+        k.before(*this);
+        bool moved = false;
+        sim.pump().setInputHook([&] {
+            if (moved || w.SubFadeRunning != 1 || w.ChaseState != 0 || w.SubFadeStep < 255) return;
+            moved = true;
+            k.input(w);
+        });
+        k.handler(*this);
+        sim.pump().setInputHook({});
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(k.fader(w)->Value(), 0) << "back at full";
+        if (w.ActiveSubM == 2) {
+            EXPECT_EQ(w.AssignSub, 1) << "link goes on for submaster 2";
+            EXPECT_EQ(w.ChannelState[1], ChannelLinked);
+            EXPECT_EQ(out(1), 50);
+        } else {
+            EXPECT_EQ(w.ActiveSubM, 1);
+            EXPECT_EQ(w.SubLevels[1], 255);
+            EXPECT_EQ(out(1), 200);
+        }
+        expectIdle(k.what);
+    }
+}
+
 TEST_F(Recall, ConsoleResetDuringATimedRecallEndsIt) {
     store(1, 1, {{1, 255}});
     w.Tempor->letValue(10);
