@@ -69,8 +69,23 @@ void PictureKey::paintEvent(QPaintEvent*) {
     }
 }
 
+// A key held while it, or its window, is disabled (the main window while the
+// submaster editor is open) never sees the release of its button: it lets go at
+// once, reporting a release (no click), so that what its press started (a flash)
+// ends, as a push button does.
+void PictureKey::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange || isEnabled() || !held_) return;
+    held_ = false;
+    letGo_ = true;
+    update();
+    emit MouseUp(buttonCode(heldButton_), 0, 0.0f, 0.0f);
+}
+
 void PictureKey::mousePressEvent(QMouseEvent* event) {
     held_ = true;
+    heldButton_ = event->button();
+    letGo_ = false;
     update();
     const QPoint twips = pixelsToTwips(event->position().toPoint());
     emit MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), float(twips.x()),
@@ -83,6 +98,10 @@ void PictureKey::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void PictureKey::mouseReleaseEvent(QMouseEvent* event) {
+    if (letGo_) {
+        letGo_ = false;
+        return;
+    }
     const bool wasHeld = held_;
     held_ = false;
     update();

@@ -47,6 +47,7 @@ signals:
     void Click();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -56,4 +57,6 @@ private:
     int picture_;
     QString caption_;
     bool held_ = false;
+    Qt::MouseButton heldButton_ = Qt::NoButton;
+    bool letGo_ = false; // released when disabled: the button's own release reports nothing
 };

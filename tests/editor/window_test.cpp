@@ -56,6 +56,42 @@ TEST_F(Opening, FromTheMenuOnTheActiveSubmasterWithTheConsoleDisabled) {
         EXPECT_EQ(key->Picture(), LampOff);
 }
 
+// The editor opened (from the keyboard) while a flash key of the console is held:
+// the disabled console never sees the key's release, so the key lets go as the
+// window is disabled, and the flash ends instead of staying on stage.
+TEST_F(Opening, AFlashHeldAsTheEditorOpensEnds) {
+    struct Case {
+        const char* what;
+        void (*prepare)(Lumivor&);
+        PictureKey* (*key)(Lumivor&);
+        int channel;
+    };
+    const Case cases[] = {
+        {"channel flash", [](Lumivor&) {}, [](Lumivor& l) { return l.AllLight[9]; }, 9},
+        {"submaster flash", [](Lumivor& l) { l.SubFlash_Click(); }, [](Lumivor& l) { return l.SubMCmd[2]; },
+         1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        k.prepare(w);
+        PictureKey* key = k.key(w);
+        ASSERT_EQ(w.OutputLevels[k.channel], 0);
+        QTest::mousePress(key, Qt::LeftButton);
+        ASSERT_GT(w.OutputLevels[k.channel], 0) << "the flash is on";
+
+        w.Editasub->trigger();
+        ASSERT_FALSE(w.isEnabled());
+        EXPECT_EQ(w.OutputLevels[k.channel], 0) << "the flash ended";
+        EXPECT_EQ(w.SubFlashHeld, 0);
+        EXPECT_EQ(w.HeldFlashes[9].channel, 0);
+        QTest::mouseRelease(key, Qt::LeftButton); // lost on the disabled console
+        EXPECT_EQ(w.OutputLevels[k.channel], 0);
+        w.SubEditForm->Chiudi_Click();
+        ASSERT_TRUE(w.isEnabled());
+    }
+}
+
 // Only the main window is disabled: the analyser and its settings take the
 // operator's input while the editor is open, and sound-to-light goes on.
 TEST_F(Opening, TheAnalyserWindowsStayUsable) {
