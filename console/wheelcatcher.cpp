@@ -19,6 +19,9 @@ bool WheelCatcher::eventFilter(QObject* watched, QEvent* event) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
+    // A disabled console (the submaster editor is open) takes no mouse input, the
+    // wheel included; this filter sees the wheel before the disabled control drops it.
+    if (!widget->isEnabled()) return true;
     pending_ += wheel->angleDelta().y();
     const int notches = pending_ / 120;
     pending_ -= notches * 120;

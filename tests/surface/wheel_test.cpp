@@ -149,4 +149,22 @@ TEST_F(Wheel, AQtWheelEventOverAFaderMovesThatFader) {
     }
 }
 
+// While the console's window is disabled (the submaster editor is open) it takes
+// no mouse input: the wheel over a fader moves nothing, and no notch is kept for later.
+TEST_F(Wheel, ADisabledConsoleTakesNoWheel) {
+    Scroller* f = w.BancoA[3];
+    f->letValue(100);
+    const int level = w.PresetA[3];
+    const QPointF centre(f->width() / 2.0, f->height() / 2.0);
+    QWheelEvent notch(centre, f->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    w.setEnabled(false);
+    QApplication::sendEvent(f, &notch);
+    EXPECT_EQ(f->Value(), 100);
+    EXPECT_EQ(w.PresetA[3], level);
+    w.setEnabled(true);
+    QApplication::sendEvent(f, &notch);
+    EXPECT_EQ(f->Value(), 99) << "one notch, the one given now";
+}
+
 } // namespace
