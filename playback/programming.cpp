@@ -9,6 +9,7 @@
 #include "console/lumivor.h"
 #include "console/picturekey.h"
 #include "fader/scroller.h"
+#include "platform/eventpump.h"
 #include "platform/messagebox.h"
 #include "playback/stepping.h"
 
@@ -254,9 +255,14 @@ void Lumivor::SSCommand9_MouseDown(std::int16_t, std::int16_t, float, float) {
     ShowMemory[row][ShowMemoryColumns] = 0;
 
     // Not under FaderLock: the bank handlers zero the edit of the shown channels.
-    for (int i = 1; i <= 16; ++i) {
-        BancoA[i]->letValue(255);
-        BancoB[i]->letValue(255);
+    // Their yields hold input until all of them are cleared: a group key or another
+    // submaster's key arriving there would leave the rest for other channels or another edit.
+    {
+        const platform::InputHold hold;
+        for (int i = 1; i <= 16; ++i) {
+            BancoA[i]->letValue(255);
+            BancoB[i]->letValue(255);
+        }
     }
     ShowUnsaved = 1;
     ShowDiffersFromFile = 1;

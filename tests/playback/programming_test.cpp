@@ -3,6 +3,7 @@
 #include "pagedesk.h"
 
 #include "platform/messagebox.h"
+#include "tests/support/atyield.h"
 
 #include <QTest>
 
@@ -393,6 +394,48 @@ TEST_F(Programming, ClearEmptiesOnlyTheEditedSubmaster) {
     w.SSCommand9_MouseUp(PictureKey::LeftButton, 0, 0, 0);
     EXPECT_EQ(w.SSCommand9->Picture(), LampOff);
     EXPECT_EQ(fore(w.Label10), Grey);
+}
+
+// Clearing writes the shown faders, whose handlers clear the edit of their
+// channels and yield: input arriving there (a group key, another submaster's key)
+// waits until every channel shown when the clear began is cleared, then acts.
+TEST_F(Programming, InputAtTheClearsYieldsWaitsUntilItHasFinished) {
+    struct Case {
+        const char* what;
+        int page;
+        void (*input)(Lumivor&);
+    };
+    const Case cases[] = {
+        {"group key", 5, [](Lumivor& l) { l.PageChoise_Click(2); }},
+        {"submaster key", 6, [](Lumivor& l) { l.SubMCmd_Click(4); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        enter(k.page, 3);
+        const int yields = sim.pump().yields();
+        AtYield input(
+            sim, [&] { k.input(w); }, 3);
+        clear();
+        EXPECT_GT(sim.pump().yields(), yields + 3) << "the clear yields";
+        EXPECT_FALSE(input.delivered()) << "the input waits";
+        for (int i = 0; i < 3 && !input.delivered(); ++i)
+            sim.pump().yield(); // the message loop, after the clear
+        ASSERT_TRUE(input.delivered());
+
+        EXPECT_TRUE(rowIsEmpty(row(k.page, 3)));
+        if (w.ActiveSubM == 4) {
+            expectEditOf(k.page, 4, "the other submaster loaded after the clear");
+        } else {
+            EXPECT_EQ(w.ChannelGroup, 2);
+            for (int c = 1; c <= 32; ++c) {
+                EXPECT_EQ(w.MemoryA[c], 0) << c;
+                EXPECT_EQ(w.SubMix[c], 0) << c;
+            }
+            w.PageChoise_Click(1);
+        }
+        w.MemoModeBtn_Click();
+        ASSERT_EQ(w.ProgramMode, 0);
+    }
 }
 
 TEST_F(Programming, DeleteAndClearActOnlyInProgrammingMode) {
