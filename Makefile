@@ -49,13 +49,15 @@ sanitize-configure: deps
 		-DLUMIVOR_SANITIZE=address,undefined -DLUMIVOR_BENCH=OFF -DLUMIVOR_FUZZ=ON >/dev/null
 
 # A checked session runs about 15 times slower: the random sessions play the
-# first SANITIZE_STRESS_SEEDS of the plain run's seeds, so CI stays within its time.
+# first SANITIZE_STRESS_SEEDS of the plain run's seeds, and the yield sweep every
+# SANITIZE_SWEEP_SHARE-th of its handler-action pairs, so CI stays within its time.
 SANITIZE_STRESS_SEEDS ?= 100
+SANITIZE_SWEEP_SHARE ?= 10
 
 test-sanitize: sanitize-configure
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) LUMIVOR_STRESS_SEEDS=$(SANITIZE_STRESS_SEEDS) \
-		ctest --output-on-failure -j $(JOBS)
+		LUMIVOR_SWEEP_SHARE=$(SANITIZE_SWEEP_SHARE) ctest --output-on-failure -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS (the whole-show one FUZZ_SLOW_SECONDS), from its
 # seed corpus in fuzz/corpus, JOBS at a time.
@@ -82,9 +84,14 @@ test-tsan: deps
 bench: build
 	@$(BUILD)/bin/lumivor_bench
 
-# Random operator sessions, many more than the test run plays (STRESS_SEEDS, LUMIVOR_STRESS_FIRST).
+# Random operator sessions, many more than the test run plays (STRESS_SEEDS, LUMIVOR_STRESS_FIRST);
+# then the yield sweep with every action at every yield of every handler (the test run
+# delivers at the first two and last two yields of each place a handler yields from),
+# one start state per test, JOBS at a time.
 stress: build
-	@LUMIVOR_STRESS_SEEDS=$(STRESS_SEEDS) QT_QPA_PLATFORM=offscreen $(BUILD)/bin/test_stress
+	@LUMIVOR_STRESS_SEEDS=$(STRESS_SEEDS) QT_QPA_PLATFORM=offscreen $(BUILD)/bin/test_stress --gtest_filter='Stress.*'
+	@cd $(BUILD) && LUMIVOR_SWEEP=every QT_QPA_PLATFORM=offscreen \
+		ctest -R 'Sweep\.' -j $(JOBS) --timeout 14400 --output-on-failure
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)
