@@ -5,51 +5,26 @@
 
 #include <QDebug>
 
-#include <atomic>
-#include <cerrno>
-#include <climits>
-#include <cmath>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 
-#include <linux/futex.h>
 #include <pthread.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace platform {
 
 // The timer's schedule as the user-interface thread last set it, and what the
-// thread has made of it since. The thread sleeps on `generation` itself (a
-// futex), to its next deadline or the next change, whichever comes first: one
-// call into the kernel per tick.
+// thread has made of it since.
 struct TickThread::Schedule {
     std::mutex mutex;
+    std::condition_variable changed;
     bool active = false;
     TickSchedule ticks;
+    std::uint64_t generation = 0; // moves on at every change from the timer
     bool stop = false;
-    std::atomic<std::uint32_t> generation{0}; // moves on at every change from the timer
-
-    // With the mutex held, after a change.
-    void changed() {
-        generation.fetch_add(1, std::memory_order_release);
-        syscall(SYS_futex, word(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
-    }
-    // Sleeps while the generation is still `seen`, until the CLOCK_MONOTONIC
-    // moment `until` (none: until a change). True when that moment came.
-    bool sleep(std::uint32_t seen, const timespec* until) {
-        const long r = until ? syscall(SYS_futex, word(), FUTEX_WAIT_BITSET_PRIVATE, seen, until, nullptr,
-                                       FUTEX_BITSET_MATCH_ANY)
-                             : syscall(SYS_futex, word(), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
-        return r != 0 && errno == ETIMEDOUT;
-    }
-
-private:
-    std::uint32_t* word() { return reinterpret_cast<std::uint32_t*>(&generation); }
 };
-static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
-              std::atomic<std::uint32_t>::is_always_lock_free);
 
 namespace {
 
@@ -68,8 +43,9 @@ public:
             // The timer restarted its period at its deadline less one interval.
             schedule_->ticks.interval = timer_.interval();
             schedule_->ticks.restart(timer_.deadline() - timer_.interval());
-            schedule_->changed();
+            ++schedule_->generation;
         }
+        schedule_->changed.notify_all();
     }
 
 private:
@@ -77,7 +53,15 @@ private:
     std::shared_ptr<TickThread::Schedule> schedule_;
 };
 
-
+// The steady clock is CLOCK_MONOTONIC: the deadline's own moment, to the
+// nanosecond, so the thread never wakes a hair before it and waits again.
+std::chrono::steady_clock::time_point steadyAt(double clockMs) {
+    using namespace std::chrono;
+    const timespec at = productionDeadline(clockMs);
+    return steady_clock::time_point(
+        duration_cast<steady_clock::duration>(seconds(at.tv_sec) + nanoseconds(at.tv_nsec)));
+}
+static_assert(std::chrono::steady_clock::is_steady);
 
 } // namespace
 
@@ -99,39 +83,28 @@ TickThread::~TickThread() {
     {
         std::lock_guard lock(schedule_->mutex);
         schedule_->stop = true;
-        schedule_->changed();
     }
+    schedule_->changed.notify_all();
     thread_.join();
 }
 
 void TickThread::run() {
     Schedule& s = *schedule_;
-    for (;;) {
-        // What to wait for, as the schedule stands at this generation.
-        const std::uint32_t seen = s.generation.load(std::memory_order_acquire);
-        bool active = false;
-        double due = 0;
-        {
-            std::lock_guard lock(s.mutex);
-            if (s.stop) return;
-            active = s.active;
-            due = s.ticks.deadline();
-        }
-        if (!active) {
-            s.sleep(seen, nullptr);
+    std::unique_lock lock(s.mutex);
+    while (!s.stop) {
+        if (!s.active) {
+            s.changed.wait(lock);
             continue;
         }
-        const timespec at = productionDeadline(due);
-        // Woken by a change (or for no reason): look at the schedule again.
-        if (!s.sleep(seen, &at)) continue;
+        const double due = s.ticks.deadline();
+        const std::uint64_t generation = s.generation;
+        if (s.changed.wait_until(lock, steadyAt(due), [&] { return s.stop || s.generation != generation; }))
+            continue;
         const double now = productionClock().now();
-        {
-            std::lock_guard lock(s.mutex);
-            if (s.stop) return;
-            if (s.generation.load(std::memory_order_acquire) != seen || !s.ticks.dueAt(now)) continue;
-            s.ticks.elapse(now);
-        }
+        if (!s.ticks.dueAt(now)) continue;
+        s.ticks.elapse(now);
         dueAt_.store(due, std::memory_order_relaxed);
+        lock.unlock();
         try {
             tick_();
         } catch (const std::exception& e) {
@@ -143,6 +116,7 @@ void TickThread::run() {
         for (double longest = longestMs_.load(std::memory_order_relaxed);
              took > longest && !longestMs_.compare_exchange_weak(longest, took, std::memory_order_relaxed);) {
         }
+        lock.lock();
     }
 }
 
