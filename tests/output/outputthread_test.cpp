@@ -381,6 +381,7 @@ TEST_F(OutputThread, AfterALevelChangeEveryFrameCarriesItWholeAndNoOlderMomentCo
             marks.push_back(framesOf(i).size());
             handler([] { std::this_thread::sleep_for(25ms); });
         }
+        runEventsUntil([&] { return framesOf(i).size() > marks.back(); });
         runEvents(20);
         console->Nessuna->trigger();
         const Frames frames = framesOf(i);
@@ -528,8 +529,8 @@ TEST_F(OutputThread, NoTickReachesADeviceThatIsStoppedOpeningOrClosing) {
             if (i.slowOpenClose) i.slowOpenClose(*this, 5);
             choose(i);
             console->Scroller1->letValue(1);
-            runEvents(15);
-            ASSERT_FALSE(framesOf(i).empty());
+            // A checked build on a loaded machine can take a while to open.
+            ASSERT_TRUE(runEventsUntil([&] { return !framesOf(i).empty(); }));
 
             // Ticks that run while the serial Pro's port search waits for an
             // answer send nothing to the ports it probes.
@@ -561,7 +562,7 @@ TEST_F(OutputThread, NoTickReachesADeviceThatIsStoppedOpeningOrClosing) {
             }
             const std::size_t atStop = framesOf(i).size();
             if (way == Way::Reset)
-                runEventsUntil([&] { return framesOf(i).size() > atStop; }, 1000);
+                runEventsUntil([&] { return framesOf(i).size() > atStop; });
             else
                 runEvents(20);
             platform::serial::setAnswerWait({});
