@@ -146,6 +146,8 @@ public:
     void LabelsOff();
     void HiResTimer2_Timer();
     void HiResTimer14_Timer();
+    // Puts back the submaster faders moved while the desk was locked (single-preset mode, no chase).
+    void PutBackRefusedSubmasterFaders();
 
     // ---- DMX monitor, readouts and view options --------------------------------
     void HiResTimer16_Timer();

@@ -169,11 +169,8 @@ void Lumivor::HiResTimer14_Timer() {
         for (int i = 1; i <= SubmasterCount; ++i)
             put(SubM[i], SubPositions[i]);
         put(RegMaster, SubPositions[SubmasterCount + 1]);
-    } else if (afterLock && ChaseState == 0 && single()) {
-        for (int i = 1; i <= SubmasterCount; ++i)
-            if (SubM[i]->Value() != SubPositions[i]) put(SubM[i], SubPositions[i]);
-        if (RegMaster->Value() != SubPositions[SubmasterCount + 1])
-            put(RegMaster, SubPositions[SubmasterCount + 1]);
+    } else if (afterLock) {
+        PutBackRefusedSubmasterFaders();
     }
 
     // 11. Both crossfaders follow the crossfade position; the manual one silently. So
@@ -254,4 +251,15 @@ void Lumivor::HiResTimer14_Timer() {
         put(Tempor, 0);
         put(Rate, CurrentChaseRate);
     }
+}
+
+// A submaster fader (or the submaster master) moved while the desk was locked was
+// refused and stays where it was moved: it goes back to its accepted position.
+// Also called as soon as a timed transition frees the desk, since what follows it
+// in the same handler reads these faders.
+void Lumivor::PutBackRefusedSubmasterFaders() {
+    if (SinglePresetMode != 1 || ChaseState != 0) return;
+    for (int i = 1; i <= SubmasterCount; ++i)
+        if (SubM[i]->Value() != SubPositions[i]) put(SubM[i], SubPositions[i]);
+    if (RegMaster->Value() != SubPositions[SubmasterCount + 1]) put(RegMaster, SubPositions[SubmasterCount + 1]);
 }

@@ -84,19 +84,6 @@ void banksFromEditBuffer(Lumivor& w) {
     }
 }
 
-// A submaster fader (or the submaster master) moved while a timed transition held
-// the desk was refused, and stays where it was moved until the synchroniser's next
-// tick puts it back. What follows the transition in the same handler reads these
-// faders (the recall of a chase stop, link handed to the next submaster), so they
-// go back as soon as the desk is free.
-void putBackRefusedSubmasterFaders(Lumivor& w) {
-    if (w.SinglePresetMode != 1 || w.ChaseState != 0) return;
-    for (int i = 1; i <= SubmasterCount; ++i)
-        if (w.SubM[i]->Value() != w.SubPositions[i]) w.SubM[i]->letValue(w.SubPositions[i]);
-    const int master = w.SubPositions[SubmasterCount + 1];
-    if (w.RegMaster->Value() != master) w.RegMaster->letValue(master);
-}
-
 } // namespace
 
 void Lumivor::SubMCmd_Click(std::int16_t Index) {
@@ -256,7 +243,7 @@ void Lumivor::FadeInSub() {
         paint(Label116, LegendOff);
     }
     unlock(*this);
-    if (timed) putBackRefusedSubmasterFaders(*this);
+    if (timed) PutBackRefusedSubmasterFaders();
     if (ChaseState == 0) {
         LabelsOff();
         if (SinglePresetMode == 1) paint(Label2[26], LegendOff);
@@ -361,7 +348,7 @@ void Lumivor::ReleaseSub() {
     HiResTimer1->setEnabled(false);
     HiResTimer3->setEnabled(false);
     unlock(*this);
-    if (timed) putBackRefusedSubmasterFaders(*this);
+    if (timed) PutBackRefusedSubmasterFaders();
     if (ChaseState == 0) {
         LabelsOff();
         paint(Label2[26], LegendDimmed);
