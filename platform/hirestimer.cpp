@@ -94,8 +94,6 @@ public:
     }
 
     ~ProductionDriver() override {
-        for (const auto& c : passes_)
-            QObject::disconnect(c);
         loopWatch_.reset();
         notifier_.reset();
         if (fd_ >= 0) ::close(fd_);
@@ -139,10 +137,9 @@ public:
         // thread may sleep.
         if (auto* dispatcher = QAbstractEventDispatcher::instance(timer_.thread())) {
             QObject* context = notifier_ ? static_cast<QObject*>(notifier_.get()) : qtimer_.get();
-            passes_[0] = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context,
-                                          [this] { rearm(); });
-            passes_[1] =
-                QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, context, [this] { rearm(); });
+            // The connections end with their context, which this driver owns.
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context, [this] { rearm(); });
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, context, [this] { rearm(); });
         }
         rearm();
     }
@@ -210,7 +207,6 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QTimer> qtimer_;
     std::unique_ptr<LoopWatch> loopWatch_;
-    QMetaObject::Connection passes_[2];
 };
 
 std::unique_ptr<TimerDriver> MonotonicClock::createDriver(HiResTimer& timer) {
