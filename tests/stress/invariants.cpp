@@ -16,6 +16,10 @@ int bankChannel(const Lumivor& w, bool rowB, int i) {
     return static_cast<int>(w.ChannelOffset) + i + (w.SinglePresetMode == 1 && rowB ? 16 : 0);
 }
 
+int twoPresetChannel(const Lumivor& w, int k) {
+    return static_cast<int>(w.ChannelOffset) + (k - 1) % 16 + 1;
+}
+
 Invariants::Invariants(Lumivor& console, Report report) : w(console), report_(std::move(report)) {
     staleSide_.fill(-1);
 }
@@ -239,7 +243,7 @@ void Invariants::checkKeys() {
         return w.HeldFlashes[k].channel != 0 || (!single && w.HeldFlashes[twin].channel != 0);
     };
     for (int k = 1; k <= 32; ++k) {
-        const int c = static_cast<int>(w.ChannelOffset) + (single ? k : (k - 1) % 16 + 1);
+        const int c = single ? static_cast<int>(w.ChannelOffset) + k : twoPresetChannel(w, k);
         if (c > ChannelCount || held(k)) continue;
         static const int faces[] = {ChannelKeyOff, ChannelKeyOn, ChannelKeySub, ChannelKeyPan,
                                     ChannelKeyTilt};

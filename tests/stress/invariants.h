@@ -23,6 +23,8 @@ namespace stress {
 
 // The channel of bank fader i of a row as its handler computes it now.
 int bankChannel(const Lumivor& w, bool rowB, int i);
+// The channel of channel key k (1..32) in two-preset mode, where both rows show the same 16.
+int twoPresetChannel(const Lumivor& w, int k);
 
 class Invariants {
 public:

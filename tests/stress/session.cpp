@@ -1,8 +1,8 @@
 #include "session.h"
 
+#include "harness.h"
 #include "invariants.h"
 
-#include "console/levelengine.h"
 #include "console/lumivor.h"
 #include "console/picturekey.h"
 #include "fader/scroller.h"
@@ -12,13 +12,9 @@
 #include "platform/simulatedservices.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QColor>
-#include <QFile>
 #include <QTest>
-#include <QWheelEvent>
 
-#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -34,14 +30,8 @@ namespace {
 // Input may arrive inside a handler that runs inside the input of another one.
 constexpr int MaxDepth = 2;
 constexpr std::size_t TraceLength = 60;
-// A paused fade waits for the operator; one who forgot the pause key presses it after this many passes.
-constexpr int PausedPassesBeforeResume = 400;
 constexpr double LongestStep = 600000; // ms of virtual time for one top-level action
 
-// The chases of the session: short, on the pages that hold submasters, rate 1..20.
-const char* const ChaseFile =
-    "1,1,1,4,1\r\n1,3,2,2,8\r\n2,1,2,3,20\r\n"
-    "4,1,4,24,1\r\n5,1,5,24,1\r\n6,1,6,24,1\r\n7,1,7,24,1\r\n8,1,8,24,1\r\n9,1,9,24,1\r\n";
 
 // Who the current failure handler reports to (the session in play).
 class Session;
@@ -78,7 +68,6 @@ private:
         QTest::mouseRelease(key, button);
     }
     void move(Scroller* fader, int value) { fader->letValue(value); }
-    void wheel(Scroller* fader, int notches);
     void answerNextQuestion() {
         sim_.messageBoxes().setDefaultAnswer(chance(0.5) ? platform::MsgResult::Yes
                                                          : platform::MsgResult::No);
@@ -97,14 +86,6 @@ private:
     void settle();
     void finish();
     void step(const std::function<void()>& action);
-
-    // The chase file is read at start-up, so it is written before the console is built.
-    static std::unique_ptr<Lumivor> startConsole() {
-        QFile f(QStringLiteral("Chasefile"));
-        if (f.open(QIODevice::WriteOnly)) f.write(ChaseFile);
-        f.close();
-        return std::make_unique<Lumivor>();
-    }
 
     Options options_;
     std::mt19937 rng_;
@@ -137,9 +118,7 @@ private:
 QtMessageHandler previousHandler = nullptr;
 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    // runHandler reports a handler that threw this way.
-    if (current && type == QtWarningMsg && message.startsWith(QStringLiteral("Lumivor:")))
-        current->handlerFailed(message);
+    if (current && stress::handlerFailed(type, message)) current->handlerFailed(message);
     if (previousHandler) previousHandler(type, context, message);
 }
 
@@ -186,19 +165,12 @@ void Session::note(const std::string& what) {
     if (trace_.size() > TraceLength) trace_.pop_front();
 }
 
-void Session::wheel(Scroller* fader, int notches) {
-    const QPointF centre(fader->width() / 2.0, fader->height() / 2.0);
-    QWheelEvent e(centre, fader->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(fader, &e);
-}
-
 // The release ends with a click, which in two-preset mode may switch the channel
 // on (its presets go to 0).
 void Session::releaseChannelKey(int k) {
     note("release channel key " + std::to_string(k));
     heldKeys_.erase(k);
-    if (w.SinglePresetMode == 0) permit(static_cast<int>(w.ChannelOffset) + (k - 1) % 16 + 1);
+    if (w.SinglePresetMode == 0) permit(twoPresetChannel(w, k));
     // The release puts back the levels its press saved, whatever changed meanwhile.
     checks_.excuseRelease(k);
     release(w.AllLight[k]);
@@ -232,7 +204,7 @@ void Session::buildActions() {
         const bool right = chance(0.05);
         note(std::string(right ? "right-click" : "click") + " channel key " + std::to_string(k));
         // In two-preset mode switching a channel on takes its presets to 0.
-        if (w.SinglePresetMode == 0) permit(static_cast<int>(w.ChannelOffset) + (k - 1) % 16 + 1);
+        if (w.SinglePresetMode == 0) permit(twoPresetChannel(w, k));
         // With Link the only mode on, a click changes nothing.
         const bool linkOnly = w.SinglePresetMode == 1 && w.AssignSub == 1 && w.AssignOnOff == 0 &&
                               w.AssignPan == 0 && w.AssignTilt == 0;

@@ -1,5 +1,6 @@
 #include "sweep.h"
 
+#include "harness.h"
 #include "invariants.h"
 
 #include "console/levelengine.h"
@@ -13,12 +14,9 @@
 #include "platform/simulatedservices.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <csignal>
@@ -39,16 +37,15 @@ namespace sweep {
 namespace {
 
 using stress::Invariants;
+using stress::PausedPassesBeforeResume;
+using stress::startConsole;
+using stress::twoPresetChannel;
+using stress::wheel;
 
 constexpr double LongestRun = 600000; // ms of virtual time a run may take before it counts as hung
-constexpr int PausedPassesBeforeResume = 400;
 constexpr double FinishMs = 200; // what runs out after the run: two synchroniser ticks and more
 constexpr int SignatureFrames = 48;
 
-// The chases: short, on the pages that hold submasters (as the random sessions have them).
-const char* const ChaseFile =
-    "1,1,1,4,1\r\n1,3,2,2,8\r\n2,1,2,3,20\r\n"
-    "4,1,4,24,1\r\n5,1,5,24,1\r\n6,1,6,24,1\r\n7,1,7,24,1\r\n8,1,8,24,1\r\n9,1,9,24,1\r\n";
 const char* const ShowName = "sweep.lvx";
 
 // ---- operator input through the controls --------------------------------------------------------------
@@ -65,12 +62,6 @@ void release(PictureKey* key) {
 // A fader of a disabled window takes no input (the main window while the editor is open).
 void move(Scroller* fader, int value) {
     if (fader->isEnabled()) fader->letValue(value);
-}
-void wheel(Scroller* fader, int notches) {
-    const QPointF centre(fader->width() / 2.0, fader->height() / 2.0);
-    QWheelEvent e(centre, fader->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(fader, &e);
 }
 void menu(Lumivor& w, QAction* item) {
     if (w.isEnabled()) item->trigger();
@@ -100,24 +91,13 @@ public:
         failures.emplace_back(kind, detail);
     }
     SubEdit* editor() const { return w.SubEditForm.data(); }
-
-private:
-    // The chase file is read at start-up, so it is written before the console is built.
-    static std::unique_ptr<Lumivor> startConsole() {
-        QFile f(QStringLiteral("Chasefile"));
-        if (f.open(QIODevice::WriteOnly)) f.write(ChaseFile);
-        f.close();
-        return std::make_unique<Lumivor>();
-    }
 };
 
 Desk* current = nullptr;
 QtMessageHandler previousHandler = nullptr;
 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    // runHandler reports a handler that threw this way.
-    if (current && type == QtWarningMsg && message.startsWith(QStringLiteral("Lumivor:")))
-        current->fail("a handler failed", message.toStdString());
+    if (current && stress::handlerFailed(type, message)) current->fail("a handler failed", message.toStdString());
     if (previousHandler) previousHandler(type, context, message);
 }
 
@@ -142,6 +122,18 @@ Desk::Desk() {
     w.SaveFileAs->trigger();
 }
 
+// A held channel key let go. The release ends with a click, which in two-preset
+// mode may switch the channel on (its presets go to 0); it puts back the levels
+// its press saved, whatever changed meanwhile; the click is seen before the next
+// release switches the channel off again.
+void releaseChannelKey(Desk& d, int k) {
+    d.heldKeys.erase(k);
+    if (d.w.SinglePresetMode == 0) d.checks.permit(twoPresetChannel(d.w, k));
+    d.checks.excuseRelease(k);
+    release(d.w.AllLight[k]);
+    d.checks.observe();
+}
+
 // ---- operator actions ----------------------------------------------------------------------------------
 
 struct Input {
@@ -154,10 +146,6 @@ struct Input {
     // Value): swept at every yield only.
     bool sameHandlerAsAnother = false;
 };
-
-int twoPresetChannel(const Lumivor& w, int key) {
-    return static_cast<int>(w.ChannelOffset) + (key - 1) % 16 + 1;
-}
 
 // One representative of each kind of action the random sessions play, where
 // actions differ only by an index; every control that acts differently has its own.
@@ -186,12 +174,7 @@ std::vector<Input> operatorActions() {
     add(
         "release channel key 2",
         [](Desk& d) {
-            if (!d.heldKeys.count(2)) return;
-            d.heldKeys.erase(2);
-            if (d.w.SinglePresetMode == 0) d.checks.permit(twoPresetChannel(d.w, 2));
-            d.checks.excuseRelease(2);
-            release(d.w.AllLight[2]);
-            d.checks.observe();
+            if (d.heldKeys.count(2)) releaseChannelKey(d, 2);
         },
         [](const Desk& d) { return d.heldKeys.count(2) != 0; });
     add("click on/off", [](Desk& d) { click(d.w.OnOffBtn); });
@@ -1054,13 +1037,8 @@ void Sweeper::onYield(Desk& d) {
 void Sweeper::finish(Desk& d) {
     Lumivor& w = d.w;
     ++depth_; // the harness's own input from here
-    for (int k : std::set<int>(d.heldKeys)) {
-        d.heldKeys.erase(k);
-        if (w.SinglePresetMode == 0) d.checks.permit(twoPresetChannel(w, k));
-        d.checks.excuseRelease(k);
-        release(w.AllLight[k]);
-        d.checks.observe();
-    }
+    for (int k : std::set<int>(d.heldKeys))
+        releaseChannelKey(d, k);
     for (int s : std::set<int>(d.heldSubs)) {
         d.heldSubs.erase(s);
         release(w.SubMCmd[s]);
