@@ -8,17 +8,16 @@
 
 #include "fader/scroller.h"
 #include "platform/eventpump.h"
-#include "platform/program.h"
 #include "platform/services.h"
+#include "tests/support/realtime.h"
+#include "tests/support/windowgrab.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -86,15 +85,11 @@ TEST_F(ConsoleDesk, LegendsDrawTheirCaptionsAsQtDrawsText) {
 
 // ---- The shown window -------------------------------------------------------------------
 
-// The window as its backing store holds it (what the screen shows), and as a full repaint draws it.
+// The window as the screen shows it once the pending repaints are done.
 QImage shown(QWidget& window) {
     QApplication::processEvents();
     QApplication::processEvents();
-    return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(
-        QImage::Format_RGB32);
-}
-QImage repainted(QWidget& window) {
-    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return shownOnScreen(window);
 }
 
 // Clicks a fader's track at a fraction of its length from the top.
@@ -108,7 +103,7 @@ TEST_F(ConsoleDesk, AfterEachChangeTheWindowShowsWhatAFullRepaintDraws) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     sim.clock().advance(100);
-    ASSERT_EQ(shown(w), repainted(w)) << "the first paint";
+    ASSERT_EQ(shown(w), fullyRepainted(w)) << "the first paint";
 
     struct Step {
         const char* what;
@@ -125,37 +120,11 @@ TEST_F(ConsoleDesk, AfterEachChangeTheWindowShowsWhatAFullRepaintDraws) {
     };
     for (const Step& s : steps) {
         s.act();
-        EXPECT_EQ(shown(w), repainted(w)) << s.what;
+        EXPECT_EQ(shown(w), fullyRepainted(w)) << s.what;
     }
 }
 
 // ---- The monitor on the machine's clock ------------------------------------------------------
-
-// The production clock and event pump, boxes and dialogs scripted, a fresh working directory.
-class RealTime {
-public:
-    RealTime()
-        : previousDir_(QDir::currentPath()),
-          set_(platform::productionClock(), platform::productionEventPump(), abort_, boxes_, dialogs_,
-               program_, platform::productionWorkingDirectory()) {
-        QDir::setCurrent(dir_.path());
-        previous_ = platform::installServices(&set_);
-    }
-    ~RealTime() {
-        platform::installServices(previous_);
-        QDir::setCurrent(previousDir_);
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString previousDir_;
-    platform::AbortToken abort_;
-    platform::SimulatedMessageBoxes boxes_;
-    platform::SimulatedFileDialogs dialogs_;
-    platform::SimulatedProgram program_;
-    platform::Services set_;
-    platform::Services* previous_ = nullptr;
-};
 
 // Runs the event loop until done() holds or limitMs have passed.
 bool runUntil(const std::function<bool()>& done, int limitMs) {
@@ -167,7 +136,8 @@ bool runUntil(const std::function<bool()>& done, int limitMs) {
 }
 
 TEST(MonitorOnTheMachinesClock, ShowsEveryChangeAndTicksOnlyForOne) {
-    RealTime realTime;
+    platform::SimulatedMessageBoxes boxes;
+    RealTimeServices realTime(boxes);
     Lumivor w;
     w.Form_Load();
     QSignalSpy ticks(w.HiResTimer16, &platform::HiResTimer::Timer);

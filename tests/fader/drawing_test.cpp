@@ -4,6 +4,7 @@
 // draw it, with the track where the knob was.
 
 #include "fixture.h"
+#include "tests/support/windowgrab.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -40,14 +41,6 @@ protected:
 void settle() {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
-}
-
-// The window as its backing store holds it, and as a full repaint draws it.
-QImage shown(QWidget& window) {
-    return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-QImage repainted(QWidget& window) {
-    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 TEST_F(ScrollerTest, OnlyAWriteThatMovesTheKnobRepaintsAndTheWindowShowsItWhereItIs) {
@@ -90,7 +83,7 @@ TEST_F(ScrollerTest, OnlyAWriteThatMovesTheKnobRepaintsAndTheWindowShowsItWhereI
             s->letValue(value);
             settle();
             EXPECT_GT(counter.total(), 0) << value;
-            EXPECT_EQ(shown(host), repainted(host)) << "after a write of " << value;
+            EXPECT_EQ(shownOnScreen(host), fullyRepainted(host)) << "after a write of " << value;
             counter.paints.clear();
         }
     }

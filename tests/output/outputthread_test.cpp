@@ -15,14 +15,12 @@
 #include "output/outputthread.h"
 #include "platform/eventpump.h"
 #include "platform/k8062_device.h"
-#include "platform/program.h"
 #include "platform/services.h"
 #include "tests/support/k8062frames.h"
+#include "tests/support/realtime.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -68,33 +66,6 @@ public:
     int deepest = 0;
 };
 
-// The production clock and event pump, so the ticks run on their thread;
-// boxes, dialogs and program end scripted; a fresh working directory.
-class RealTimeServices {
-public:
-    RealTimeServices()
-        : previousDir_(QDir::currentPath()),
-          set_(platform::productionClock(), platform::productionEventPump(), abort_, boxes, dialogs_,
-               program_, platform::productionWorkingDirectory()) {
-        QDir::setCurrent(dir_.path());
-        previous_ = platform::installServices(&set_);
-    }
-    ~RealTimeServices() {
-        platform::installServices(previous_);
-        QDir::setCurrent(previousDir_);
-    }
-    RecordingBoxes boxes;
-
-private:
-    QTemporaryDir dir_;
-    QString previousDir_;
-    platform::AbortToken abort_;
-    platform::SimulatedFileDialogs dialogs_;
-    platform::SimulatedProgram program_;
-    platform::Services set_;
-    platform::Services* previous_ = nullptr;
-};
-
 // A K8062 on a link that keeps every packet, taking one every 20 us, as the
 // widget's interrupt endpoint paces the real sender.
 class RecordingLink final : public platform::k8062::Transport {
@@ -130,7 +101,8 @@ Frames channelsOf(const std::vector<std::vector<std::uint8_t>>& bytes, std::size
 
 struct OutputThread : ::testing::Test {
 
-    RealTimeServices services;
+    RecordingBoxes boxes;
+    RealTimeServices services{boxes}; // the ticks on their thread
     platform::k8062::ScopedSimulation k8062;
     platform::lpt::ScopedSimulation lpt;
     platform::ftdi::ScopedSimulation ftdi;
@@ -196,8 +168,8 @@ struct OutputThread : ::testing::Test {
     }
     std::vector<QString> boxesAfter(std::size_t first) {
         std::vector<QString> texts;
-        for (std::size_t i = first; i < services.boxes.shown.size(); ++i)
-            texts.push_back(services.boxes.shown[i].text);
+        for (std::size_t i = first; i < boxes.shown.size(); ++i)
+            texts.push_back(boxes.shown[i].text);
         return texts;
     }
 
@@ -621,7 +593,7 @@ TEST_F(OutputThread, AFailingDeviceIsReportedOnTheUserInterfaceThreadOnce) {
         ftdi.bus().reset();
         ftdi.bus().addProWidget();
         c.choose();
-        const std::size_t first = services.boxes.shown.size();
+        const std::size_t first = boxes.shown.size();
         locked([&] {
             c.breakIt();
             return 0;
@@ -633,8 +605,8 @@ TEST_F(OutputThread, AFailingDeviceIsReportedOnTheUserInterfaceThreadOnce) {
         ASSERT_EQ(shown.size(), c.reported.size());
         for (std::size_t i = 0; i < shown.size(); ++i)
             EXPECT_TRUE(shown[i].startsWith(c.reported[i])) << shown[i].toStdString();
-        for (std::size_t i = first; i < services.boxes.shown.size(); ++i)
-            EXPECT_EQ(services.boxes.shown[i].thread, QThread::currentThread());
+        for (std::size_t i = first; i < boxes.shown.size(); ++i)
+            EXPECT_EQ(boxes.shown[i].thread, QThread::currentThread());
         EXPECT_EQ(console->Scelta, c.sceltaAfter);
     }
 }
@@ -647,9 +619,9 @@ TEST_F(OutputThread, DeviceFailuresShowOneBoxAtATime) {
     ftdi.bus().addDevice();
     console->USB->trigger();
     ASSERT_TRUE(OpenDmxIsOpen);
-    services.boxes.openMs = 150;
-    services.boxes.deepest = 0;
-    const std::size_t first = services.boxes.shown.size();
+    boxes.openMs = 150;
+    boxes.deepest = 0;
+    const std::size_t first = boxes.shown.size();
 
     std::atomic<bool> done{false};
     std::thread cable([&] {
@@ -668,7 +640,7 @@ TEST_F(OutputThread, DeviceFailuresShowOneBoxAtATime) {
 
     const auto shown = boxesAfter(first);
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(services.boxes.deepest, 1) << "a box opened inside another";
+    EXPECT_EQ(boxes.deepest, 1) << "a box opened inside another";
     for (const QString& text : shown)
         EXPECT_EQ(text, QStringLiteral("Write Start Code Failed!"));
     // Ten failures, and a box of 150 ms takes at least two of them.
@@ -679,7 +651,7 @@ TEST_F(OutputThread, DeviceFailuresShowOneBoxAtATime) {
 // missing: its box and the fall-back to no interface wait for the list's end.
 TEST_F(OutputThread, AFailureWaitsWhileAStepListHoldsTheInput) {
     output::ScopedFerrantLibrary missing{QStringList{QStringLiteral("/nonexistent/libquorvex.so")}};
-    const std::size_t first = services.boxes.shown.size();
+    const std::size_t first = boxes.shown.size();
     std::size_t boxesDuringHold = 0;
     std::uint8_t sceltaDuringHold = SceltaNone;
     handler([&] {
