@@ -261,5 +261,6 @@ void Lumivor::PutBackRefusedSubmasterFaders() {
     if (SinglePresetMode != 1 || ChaseState != 0) return;
     for (int i = 1; i <= SubmasterCount; ++i)
         if (SubM[i]->Value() != SubPositions[i]) put(SubM[i], SubPositions[i]);
-    if (RegMaster->Value() != SubPositions[SubmasterCount + 1]) put(RegMaster, SubPositions[SubmasterCount + 1]);
+    if (RegMaster->Value() != SubPositions[SubmasterCount + 1])
+        put(RegMaster, SubPositions[SubmasterCount + 1]);
 }

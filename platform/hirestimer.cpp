@@ -138,7 +138,8 @@ public:
         if (auto* dispatcher = QAbstractEventDispatcher::instance(timer_.thread())) {
             QObject* context = notifier_ ? static_cast<QObject*>(notifier_.get()) : qtimer_.get();
             // The connections end with their context, which this driver owns.
-            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context, [this] { rearm(); });
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, context,
+                             [this] { rearm(); });
             QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, context, [this] { rearm(); });
         }
         rearm();

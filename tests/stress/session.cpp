@@ -32,7 +32,6 @@ constexpr int MaxDepth = 2;
 constexpr std::size_t TraceLength = 60;
 constexpr double LongestStep = 600000; // ms of virtual time for one top-level action
 
-
 // Who the current failure handler reports to (the session in play).
 class Session;
 Session* current = nullptr;

@@ -97,7 +97,8 @@ Desk* current = nullptr;
 QtMessageHandler previousHandler = nullptr;
 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (current && stress::handlerFailed(type, message)) current->fail("a handler failed", message.toStdString());
+    if (current && stress::handlerFailed(type, message))
+        current->fail("a handler failed", message.toStdString());
     if (previousHandler) previousHandler(type, context, message);
 }
 
@@ -869,7 +870,7 @@ Result Sweeper::run() {
         for (const Input* h : handlers) {
             ++result_.handlers;
             const Outcome alone = play({Plan::Count, h, nullptr, 0});
-            reportRun(*h, nullptr, 0, alone);
+            reportRun(*h, nullptr, Finding::Alone, alone);
             if (alone.yields == 0) continue;
             ++result_.yieldingHandlers;
             result_.yields += alone.yields;
@@ -886,7 +887,7 @@ Result Sweeper::run() {
                 const auto reference = [&](std::optional<Outcome>& ref, Plan::Kind kind) -> const Outcome& {
                     if (!ref) {
                         ref = play({kind, h, a, 0});
-                        reportRun(*h, a, kind == Plan::Before ? -1 : -2, *ref);
+                        reportRun(*h, a, kind == Plan::Before ? Finding::Before : Finding::After, *ref);
                     }
                     return *ref;
                 };

@@ -33,7 +33,10 @@ struct Options {
 
 struct Finding {
     std::string handler, action; // action empty: the handler alone
-    int yield = 0;               // 0: a reference run
+    int yield = 0;               // the yield input came at, or one of the codes below
+    static constexpr int Alone = 0;   // the handler alone
+    static constexpr int Before = -1; // the action just before the handler
+    static constexpr int After = -2;  // the action just after it
     std::string kind, detail;
 };
 

@@ -47,10 +47,10 @@ TEST_P(Sweep, InputAtEveryYieldEndsAsBeforeOrAfterTheHandler) {
                  r.runs, seconds);
     for (const sweep::Finding& f : r.findings) {
         ADD_FAILURE() << f.handler << (f.action.empty() ? "" : ", " + f.action)
-                      << (f.yield > 0     ? " at yield " + std::to_string(f.yield)
-                          : f.yield == -1 ? " (before)"
-                          : f.yield == -2 ? " (after)"
-                                          : "")
+                      << (f.yield > 0                         ? " at yield " + std::to_string(f.yield)
+                          : f.yield == sweep::Finding::Before ? " (before)"
+                          : f.yield == sweep::Finding::After  ? " (after)"
+                                                              : "")
                       << ": " << f.kind << ": " << f.detail;
     }
 }

@@ -20,8 +20,8 @@ class RealTimeServices {
 public:
     explicit RealTimeServices(platform::MessageBoxes& boxes)
         : previousDir_(QDir::currentPath()),
-          set_(platform::productionClock(), platform::productionEventPump(), abort_, boxes, dialogs_, program_,
-               platform::productionWorkingDirectory()) {
+          set_(platform::productionClock(), platform::productionEventPump(), abort_, boxes, dialogs_,
+               program_, platform::productionWorkingDirectory()) {
         QDir::setCurrent(dir_.path());
         previous_ = platform::installServices(&set_);
     }

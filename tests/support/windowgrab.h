@@ -11,8 +11,10 @@
 #include <QWidget>
 
 inline QImage shownOnScreen(QWidget& window) {
-    return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 inline QImage fullyRepainted(QWidget& window) {
