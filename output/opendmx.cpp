@@ -1,6 +1,7 @@
 #include "output/opendmx.h"
 
 #include "output/devicelock.h"
+#include "output/stallwatch.h"
 #include "platform/hirestimer.h"
 #include "platform/messagebox.h"
 #include "platform/services.h"
@@ -25,6 +26,11 @@ double lastPacketAt = -std::numeric_limits<double>::infinity();
 // until the same write succeeds again or the cable is reopened.
 bool startCodeFailureShown = false;
 bool frameFailureShown = false;
+// Late packets (a write that ran out of the tick's time) are reported only
+// once the cable has taken no whole packet for a second.
+output::StallWatch stall;
+
+enum class Sent { Whole, Late, Failed };
 
 void show(const char* text) {
     MsgBox(QString::fromLatin1(text));
@@ -54,6 +60,23 @@ const ConfigStep configSteps[] = {
     {[](FT_HANDLE h) { return FT_Purge(h, FT_PURGE_RX); }, "Failed to purge RX buffer!"},
 };
 
+// One write of a packet; a failure, or a late write of a stalled cable, is
+// reported once until the same write goes out whole again.
+Sent sendPart(const std::uint8_t* bytes, std::uint32_t count, bool& failureShown, const char* failure) {
+    const FT_STATUS status = FT_Write(OpenDmxHandle, bytes, count, &OpenDmxBytesWritten);
+    if (status == FT_OK && OpenDmxBytesWritten >= count) {
+        failureShown = false;
+        return Sent::Whole;
+    }
+    const Sent result = status == FT_OK ? Sent::Late : Sent::Failed;
+    const bool report = result == Sent::Failed || stall.cut(services().clock().now());
+    if (report && !failureShown) {
+        failureShown = true;
+        show(failure);
+    }
+    return result;
+}
+
 } // namespace
 
 void OpenDmxOpen() {
@@ -77,6 +100,7 @@ void OpenDmxOpen() {
     lastPacketAt = -std::numeric_limits<double>::infinity();
     startCodeFailureShown = false;
     frameFailureShown = false;
+    stall = {};
     OpenDmxIsOpen = true;
     show("Enttec Open DMX USB ok!");
 }
@@ -106,24 +130,15 @@ void SendOpenDmxFrame() {
     FT_SetBreakOn(OpenDmxHandle);
     FT_SetBreakOff(OpenDmxHandle);
 
-    if (FT_Write(OpenDmxHandle, &OpenDmxStartCode, 1, &OpenDmxBytesWritten) != FT_OK) {
-        if (!startCodeFailureShown) {
-            startCodeFailureShown = true;
-            show("Write Start Code Failed!");
-        }
-    } else {
-        startCodeFailureShown = false;
-    }
+    const Sent start = sendPart(&OpenDmxStartCode, 1, startCodeFailureShown, "Write Start Code Failed!");
     // The box above runs the message loop; a handler run by it may have closed the cable.
     if (!OpenDmxIsOpen) return;
-    if (FT_Write(OpenDmxHandle, OpenDmxFrame.data(), static_cast<std::uint32_t>(OpenDmxFrame.size()),
-                 &OpenDmxBytesWritten) != FT_OK) {
-        if (!frameFailureShown) {
-            frameFailureShown = true;
-            show("Write DMX Failed!");
-        }
-    } else {
-        frameFailureShown = false;
+    // Slots without their start code would be read one channel off: the rest
+    // of a late packet is dropped, and the next break starts a whole one.
+    if (start != Sent::Late) {
+        const Sent channels = sendPart(OpenDmxFrame.data(), static_cast<std::uint32_t>(OpenDmxFrame.size()),
+                                       frameFailureShown, "Write DMX Failed!");
+        if (start == Sent::Whole && channels == Sent::Whole) stall.whole();
     }
     lastPacketAt = services().clock().now();
 }

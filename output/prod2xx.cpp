@@ -2,7 +2,9 @@
 
 #include "output/driverwait.h"
 #include "platform/eventpump.h"
+#include "platform/hirestimer.h"
 #include "platform/messagebox.h"
+#include "platform/services.h"
 
 #include <QFile>
 
@@ -169,6 +171,8 @@ void DMXUSBPRO_Driver::closeDevice(bool quiet) {
         return;
     }
     const FT_HANDLE h = handle_;
+    unsent_.clear();
+    stall_ = {};
     lastStatus_ = FT_Close(h);
     handle_ = 0;
     isOpen_ = false;
@@ -181,13 +185,32 @@ void DMXUSBPRO_Driver::closeDevice(bool quiet) {
 
 bool DMXUSBPRO_Driver::sendMessage(const pro::Bytes& message) {
     if (handle_ == 0) return false;
+    // The widget is still reading a message cut short: its rest goes first, or
+    // the widget would take the new message's bytes for the old one's data.
+    // Until it has gone, newer messages are dropped (a late frame).
+    if (!unsent_.empty()) {
+        const pro::Bytes rest = std::move(unsent_);
+        unsent_.clear();
+        if (!writeWhole(rest)) return false;
+    }
+    return writeWhole(message);
+}
+
+bool DMXUSBPRO_Driver::writeWhole(const pro::Bytes& bytes) {
     std::uint32_t written = 0;
-    lastStatus_ = FT_Write(handle_, message.data(), static_cast<std::uint32_t>(message.size()), &written);
+    lastStatus_ = FT_Write(handle_, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written);
     if (lastStatus_ != FT_OK) {
         closeDevice();
         return false;
     }
-    return true;
+    if (written >= bytes.size()) {
+        stall_.whole();
+        return true;
+    }
+    // Late: the chip took only the start of it before the write's time ran out.
+    unsent_.assign(bytes.begin() + written, bytes.end());
+    if (stall_.cut(services().clock().now())) closeDevice();
+    return false;
 }
 
 bool DMXUSBPRO_Driver::readExactly(std::uint8_t* into, std::size_t count) {

@@ -12,6 +12,7 @@
 // Message boxes have an OK button only, no icon, and the program's name as title.
 
 #include "output/procodec.h"
+#include "output/stallwatch.h"
 #include "platform/ftd2xx.h"
 
 #include <QString>
@@ -90,7 +91,10 @@ public:
     const std::array<std::uint8_t, ParametersSize>& parameters() const { return parameters_; }
 
 private:
+    // Sends a message whole: first the rest of one cut short before, then this
+    // one. False when it did not all go (a failure closes the device).
     bool sendMessage(const pro::Bytes& message);
+    bool writeWhole(const pro::Bytes& bytes);
     // Reads exactly count bytes, asking only for what is still missing.
     bool readExactly(std::uint8_t* into, std::size_t count);
     std::optional<pro::Bytes> readMessage();
@@ -109,6 +113,10 @@ private:
     platform::FT_STATUS lastStatus_ = platform::FT_OK;
     bool readTimedOut_ = false;
     bool readFailed_ = false;
+
+    // What the chip has not taken of a message cut short by its write time-out.
+    pro::Bytes unsent_;
+    output::StallWatch stall_;
 
     std::array<std::uint8_t, DmxSize> dmxOut_{};
     std::array<std::uint8_t, DmxSize> dmxIn_{};

@@ -14,7 +14,8 @@
 // A handle is a small number, 0 meaning "no device". Every call but
 // FT_ListDevices and FT_Open takes the handle first; an unknown handle gives
 // FT_INVALID_HANDLE. Calls run on the caller's thread and may block: FT_Read
-// up to its read time-out, FT_Write until the chip took the bytes.
+// up to its read time-out, FT_Write until the chip took the bytes or its
+// write time-out ran out.
 
 #include <chrono>
 #include <cstdint>
@@ -106,7 +107,9 @@ FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, std::uint8_t milliseconds);
 // (0, and until it is set: ftdi::kDefaultWriteTimeoutMs; less inside an
 // ftdi::WriteBudget).
 FT_STATUS FT_SetTimeouts(FT_HANDLE handle, std::uint32_t readTimeout, std::uint32_t writeTimeout);
-// Writes count bytes; *written is the number the chip took.
+// Writes count bytes; *written is the number the chip took. A write that runs
+// out of its time-out is not a failure: it returns FT_OK with *written < count
+// (the bytes the chip took before), as a read does. Any other status is one.
 FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, std::uint32_t count, std::uint32_t* written);
 // Reads up to count bytes, waiting up to the read time-out for all of them.
 // Returns FT_OK with *returned < count when the time-out ran out first.

@@ -230,11 +230,23 @@ public:
         if ((buffer == nullptr && count > 0) || written == nullptr)
             return withPort(handle, [](Port&) { return FT_INVALID_PARAMETER; });
         return withPort(handle, [=](Port& p) {
-            if (count == 0) return FT_OK;
-            const int rc = ftdi_write_data(p.ctx.get(), static_cast<const unsigned char*>(buffer),
-                                           static_cast<int>(std::min<std::uint32_t>(count, 1u << 30)));
-            if (rc < 0) return FT_IO_ERROR;
-            *written = static_cast<std::uint32_t>(rc);
+            // libusb directly, not ftdi_write_data: that reports a time-out as a
+            // failure and drops how much the chip took before it, and a slow
+            // chip is not a dead one.
+            auto* bytes = const_cast<unsigned char*>(static_cast<const unsigned char*>(buffer));
+            const auto chunk = static_cast<std::uint32_t>(std::max(p.ctx->writebuffer_chunksize, 64u));
+            std::uint32_t done = 0;
+            while (done < count) {
+                int took = 0;
+                const int rc = libusb_bulk_transfer(
+                    p.ctx->usb_dev, static_cast<unsigned char>(p.ctx->in_ep), bytes + done,
+                    static_cast<int>(std::min(count - done, chunk)), &took, p.ctx->usb_write_timeout);
+                done += static_cast<std::uint32_t>(std::max(took, 0));
+                *written = done;
+                if (rc == LIBUSB_ERROR_TIMEOUT)
+                    return FT_OK; // late: the rest is the caller's to send or drop
+                if (rc < 0) return FT_IO_ERROR;
+            }
             return FT_OK;
         });
     }

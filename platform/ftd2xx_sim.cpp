@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace platform::ftdi {
 
@@ -198,6 +198,7 @@ FT_STATUS SimBus::begin(const char* function, FT_HANDLE handle, std::vector<std:
     calls_.push_back(SimCall{function, dev ? dev->index_ : -1, handle, std::move(args), {}, FT_OK});
     FT_STATUS status = dev ? dev->injected(function) : FT_INVALID_HANDLE;
     last().status = status;
+    if (dev) last().timeoutMs = writeTimeoutNow(dev->line_.writeTimeout);
     *device = dev;
     return status;
 }
@@ -372,15 +373,21 @@ FT_STATUS SimBus::write(FT_HANDLE handle, const void* buffer, std::uint32_t coun
         return status;
     }
     if (dev->stalled_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(writeTimeoutNow(dev->line_.writeTimeout)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(last().timeoutMs));
         *written = 0;
-        return last().status = FT_IO_ERROR;
+        return status;
     }
+    std::uint32_t taken = count;
+    if (dev->cutTimes_ != 0) {
+        taken = static_cast<std::uint32_t>(std::min<std::size_t>(count, dev->cutBytes_));
+        if (dev->cutTimes_ > 0) --dev->cutTimes_;
+    }
+    *written = taken;
+    if (taken == 0) return status;
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    pro::Bytes data(bytes, bytes + count);
+    pro::Bytes data(bytes, bytes + taken);
     last().data = data;
     dev->writes_.push_back(data);
-    *written = count;
     dev->received(data);
     return status;
 }

@@ -6,7 +6,7 @@
 //   dev.failCall("FT_SetDivisor", platform::FT_IO_ERROR);  // next call fails
 //   ... driver code ...
 //   dev.callTexts()  -> {"FT_Open(0)", "FT_ResetDevice()", "FT_SetDivisor(12)", ...}
-//   dev.writes()     -> the bytes of every successful FT_Write
+//   dev.writes()     -> the bytes every FT_Write handed to the chip
 //
 // A device made with addProWidget (or actAsProWidget) answers the console's
 // messages like a DMX USB Pro: a serial-number request (label 10) with its
@@ -43,6 +43,9 @@ struct SimCall {
     std::vector<std::int64_t> args; // the other arguments, in order (FT_Read, FT_Write: the count)
     std::vector<std::uint8_t> data; // bytes written (FT_Write) or returned (FT_Read)
     FT_STATUS status = FT_OK;
+    // The write time-out the call was given (ms; calls that reached a device),
+    // what libftdi would bound the call's transfer by.
+    std::uint32_t timeoutMs = 0;
     // "FT_SetDataCharacteristics(8, 2, 0)"; FT_ListDevices shows its flags in hex.
     std::string text() const;
 };
@@ -104,8 +107,15 @@ public:
     void clearWrites() { writes_.clear(); }
 
     // A stalled chip takes nothing: every FT_Write waits out its write
-    // time-out (see ftdi::writeTimeoutNow) and fails.
+    // time-out (see ftdi::writeTimeoutNow) and returns having written nothing.
     void setStalled(bool stalled) { stalled_ = stalled; }
+    // A slow chip: the next `times` FT_Writes (times < 0: all, until
+    // cutWrites(0, 0)) take only their first `bytes` bytes and then time out,
+    // returning at once as if the time-out had just run out.
+    void cutWrites(std::size_t bytes, int times = 1) {
+        cutBytes_ = bytes;
+        cutTimes_ = times;
+    }
 
     bool isOpen() const { return handle_ != 0; }
     FT_HANDLE handle() const { return handle_; }
@@ -144,6 +154,8 @@ private:
     std::unique_ptr<SimWidget> widget_;
     pro::Parser parser_;
     bool stalled_ = false;
+    std::size_t cutBytes_ = 0;
+    int cutTimes_ = 0;
 };
 
 class SimBus : public Backend {

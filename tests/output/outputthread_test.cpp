@@ -570,10 +570,11 @@ TEST_F(OutputThread, AFailingDeviceIsReportedOnTheUserInterfaceThreadOnce) {
          failWrites,
          {"Write Start Code Failed!", "Write DMX Failed!"},
          SceltaOpenDmx},
+        // Its packets late for a second: the rest of each late packet is dropped.
         {"Open DMX USB that takes nothing",
          [this] { console->USB->trigger(); },
          stallWrites,
-         {"Write Start Code Failed!", "Write DMX Failed!"},
+         {"Write Start Code Failed!"},
          SceltaOpenDmx},
         {"DMX USB Pro (D2XX)", [this] { console->USB2->trigger(); }, failWrites, {"Closed 1"}, SceltaPro},
         {"DMX USB Pro (D2XX) that takes nothing",

@@ -184,3 +184,100 @@ TEST_F(OpenDmxCable, ABreakNeverStartsBeforeThePreviousPacketLeftTheLine) {
         EXPECT_GE(breaks[i] - breaks[i - 1], OpenDmxPacketMs);
     EXPECT_EQ(breaks.size(), 4u); // at 0, 3, 6 and 9 ms
 }
+
+// A write that runs out of its time (a slow USB path) is a late packet, not a
+// failure: slot bytes without their start code would be read one channel off,
+// so the rest of that packet is dropped and the next break starts a whole one.
+TEST_F(OpenDmxCable, ALateWriteDropsTheRestOfItsPacketAndReportsNothing) {
+    struct Case {
+        const char* name;
+        std::size_t takes; // of each of the next two writes
+        Texts lateTick;
+        std::vector<pro::Bytes> taken;
+    };
+    const Case cases[] = {
+        {"start code late", 0, {"FT_SetBreakOn()", "FT_SetBreakOff()", "FT_Write(1)"}, {}},
+        {"channels late after 20 bytes",
+         20,
+         {"FT_SetBreakOn()", "FT_SetBreakOff()", "FT_Write(1)", "FT_Write(64)"},
+         {pro::Bytes{0}, pro::Bytes(20, 7)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openCleanly();
+        Array1<std::uint8_t, OutputSlots> levels{};
+        levels.fill(7);
+        OpenDmxLoadFrame(levels);
+        dev.clearWrites();
+        dev.cutWrites(c.takes, 2);
+        sim.clock().advance(40);
+        SendOpenDmxFrame();
+        EXPECT_EQ(dev.callTexts(), c.lateTick);
+        EXPECT_EQ(dev.writes(), c.taken);
+
+        dev.cutWrites(0, 0);
+        dev.clearWrites();
+        ftdi.bus().clearCalls();
+        sim.clock().advance(40);
+        SendOpenDmxFrame();
+        EXPECT_EQ(dev.callTexts(),
+                  (Texts{"FT_SetBreakOn()", "FT_SetBreakOff()", "FT_Write(1)", "FT_Write(64)"}));
+        EXPECT_EQ(dev.writes(), (std::vector<pro::Bytes>{pro::Bytes{0}, pro::Bytes(64, 7)}));
+        EXPECT_TRUE(OpenDmxIsOpen);
+        EXPECT_TRUE(boxTexts(sim).empty());
+        OpenDmxClose();
+    }
+}
+
+// A slow cable is never reported; one that has taken no whole packet for a
+// second is stalled: the box of the write that does not go, once, until a
+// whole packet went again.
+TEST_F(OpenDmxCable, OnlyACableThatTakesNoWholePacketForASecondIsReported) {
+    struct Case {
+        const char* name;
+        std::size_t takes; // of every write while stalled
+        QString box;
+    };
+    const Case cases[] = {
+        {"takes nothing", 0, "Write Start Code Failed!"},
+        {"takes only the start code and 20 channels", 20, "Write DMX Failed!"},
+    };
+    const auto tick = [&](int times) {
+        for (int n = 0; n < times; ++n) {
+            sim.clock().advance(40);
+            SendOpenDmxFrame();
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openCleanly();
+        // Slow: every other packet late, for five seconds.
+        for (int n = 0; n < 60; ++n) {
+            dev.cutWrites(c.takes, -1);
+            tick(1);
+            dev.cutWrites(0, 0);
+            tick(1);
+        }
+        EXPECT_TRUE(boxTexts(sim).empty());
+
+        dev.cutWrites(c.takes, -1);
+        tick(25); // late packets from 0 to 960 ms
+        EXPECT_TRUE(boxTexts(sim).empty());
+        tick(1); // 1000 ms
+        EXPECT_EQ(boxTexts(sim), QStringList{c.box});
+        tick(50);
+        EXPECT_EQ(boxTexts(sim), QStringList{c.box});
+        EXPECT_TRUE(OpenDmxIsOpen);
+
+        // A whole packet, then the cable stalls again: news once more, a second later.
+        dev.cutWrites(0, 0);
+        tick(1);
+        dev.cutWrites(c.takes, -1);
+        tick(25);
+        EXPECT_EQ(boxTexts(sim), QStringList{c.box});
+        tick(1);
+        EXPECT_EQ(boxTexts(sim), (QStringList{c.box, c.box}));
+        dev.cutWrites(0, 0);
+        OpenDmxClose();
+    }
+}

@@ -393,6 +393,78 @@ TEST_F(ProD2xx, AFailedWriteClosesTheDeviceOnceAndLaterTicksSendNothing) {
     EXPECT_EQ(dev.callTexts(), (Texts{"FT_Write(518)", "FT_Close()"}));
 }
 
+// A message the chip took only the start of before the write's time ran out
+// is late, not failed: its rest goes first at the next tick, then that tick's
+// message, so the widget, which cannot tell a start byte from data, reads
+// every message whole. Messages due while a rest is still going are dropped.
+TEST_F(ProD2xx, AMessageCutShortIsFinishedBeforeTheNextOneAndIsNoFailure) {
+    DMXUSBPRO_Driver driver;
+    auto& dev = openWidget(driver);
+    auto& widget = *dev.widget();
+    widget.received.clear();
+    std::array<std::uint8_t, 258> levels{};
+    const auto tick = [&](std::uint8_t level) {
+        levels.fill(level);
+        sim.clock().advance(40);
+        driver.Set_DMX_OUT(levels);
+    };
+    const auto frame = [](std::uint8_t level) {
+        Bytes data(513, 0);
+        std::fill(data.begin() + 1, data.begin() + 65, level);
+        return outputMessage(data);
+    };
+
+    dev.cutWrites(200, 1);
+    tick(0x7E); // 200 bytes of 518 go
+    dev.cutWrites(100, 1);
+    tick(0xE7); // 100 more of the rest; this tick's message waits
+    tick(3);    // the last 218 bytes, then a whole message
+
+    EXPECT_EQ(dev.callTexts(), (Texts{"FT_Write(518)", "FT_Write(318)", "FT_Write(218)", "FT_Write(518)"}));
+    Bytes expected = frame(0x7E);
+    const Bytes third = frame(3);
+    expected.insert(expected.end(), third.begin(), third.end());
+    EXPECT_EQ(dev.written(), expected);
+    ASSERT_EQ(widget.received.size(), 2u);
+    EXPECT_EQ(widget.dmxOut, Bytes(third.begin() + 4, third.end() - 1));
+    EXPECT_TRUE(driver.IsOpen());
+    EXPECT_TRUE(boxTexts(sim).empty());
+}
+
+// A widget that takes part of every message is slow, never closed; one that
+// has taken no whole message for a second is stalled, and closed as a failed
+// write closes it.
+TEST_F(ProD2xx, OnlyAWidgetThatTakesNoWholeMessageForASecondIsClosed) {
+    DMXUSBPRO_Driver driver;
+    auto& dev = openWidget(driver);
+    std::array<std::uint8_t, 258> levels{};
+    const auto tick = [&](int times) {
+        for (int n = 0; n < times; ++n) {
+            sim.clock().advance(40);
+            driver.Set_DMX_OUT(levels);
+        }
+    };
+
+    dev.widget()->received.clear();
+    dev.cutWrites(300, -1); // a message every tick, each over two writes
+    tick(125);
+    EXPECT_TRUE(driver.IsOpen());
+    EXPECT_TRUE(boxTexts(sim).empty());
+    EXPECT_EQ(dev.widget()->received.size(), 124u); // every message whole but the last, still going
+
+    // The last whole message went with the last tick: nothing more for 960 ms ...
+    dev.cutWrites(0, -1);
+    tick(24);
+    EXPECT_TRUE(driver.IsOpen());
+    EXPECT_TRUE(boxTexts(sim).empty());
+    tick(1); // ... and for 1000 ms
+    EXPECT_FALSE(driver.IsOpen());
+    EXPECT_EQ(boxTexts(sim), Boxes{"Closed 1"});
+    ftdi.bus().clearCalls();
+    tick(5);
+    EXPECT_TRUE(ftdi.bus().calls().empty());
+}
+
 TEST_F(ProD2xx, AFailedCloseIsReported) {
     DMXUSBPRO_Driver driver;
     auto& dev = openWidget(driver);

@@ -120,3 +120,52 @@ TEST_F(Tick, ATickInsideATickSendsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Every FTDI call of a tick shares one budget (30 ms), so a chip that takes
+// nothing costs a frame that, not one time-out per call; outside the tick a
+// call may take the default 500 ms. The figures are those the chip library
+// is handed.
+TEST_F(Tick, TheFtdiCallsOfATickShareOneBudget) {
+    struct Case {
+        const char* name;
+        QAction* Lumivor::*item;
+        std::size_t callsPerTick;
+    };
+    const Case cases[] = {
+        {"Open DMX USB", &Lumivor::USB, 4},
+        {"DMX USB Pro (D2XX)", &Lumivor::USB2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ftdi.bus().reset();
+        ftdi.bus().addProWidget();
+        (console.get()->*c.item)->trigger();
+        for (const auto& call : ftdi.bus().calls())
+            if (call.function == "FT_Write") EXPECT_EQ(call.timeoutMs, 500u) << call.text();
+
+        ftdi.bus().clearCalls();
+        sim.clock().advance(console->HiResTimer20->interval());
+        ASSERT_EQ(ftdi.bus().calls().size(), c.callsPerTick);
+        for (const auto& call : ftdi.bus().calls()) {
+            EXPECT_GE(call.timeoutMs, 1u) << call.text();
+            EXPECT_LE(call.timeoutMs, 30u) << call.text();
+        }
+        console->Nessuna_Click();
+    }
+
+    // A first call that takes the whole budget leaves the least to the rest.
+    ftdi.bus().reset();
+    ftdi.bus().addDevice();
+    console->USB->trigger();
+    ftdi.bus().clearCalls();
+    ftdi.bus().setCallTime("FT_SetBreakOn", 35);
+    sim.clock().advance(console->HiResTimer20->interval());
+    const auto& calls = ftdi.bus().calls();
+    ASSERT_EQ(calls.size(), 4u);
+    for (std::size_t i = 1; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i].timeoutMs, 1u) << calls[i].text();
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -254,4 +255,64 @@ TEST(FtdiReal, UnknownHandlesFailWithoutTouchingUsb) {
     EXPECT_EQ(FT_GetQueueStatus(0, &n), FT_INVALID_HANDLE);
     EXPECT_EQ(FT_Close(0), FT_INVALID_HANDLE);
     EXPECT_EQ(FT_SetBreakOn(424242), FT_INVALID_HANDLE);
+}
+
+// The time-out each call is given (what libftdi bounds its transfer by): the
+// handle's write time-out outside a budget, the default until one is set;
+// inside a budget, what is left of it, shared by every call the thread makes
+// and at least 1 ms. An inner budget never lengthens the outer one.
+TEST_F(FtdiSim, AWriteBudgetBoundsEveryCallByWhatIsLeftOfIt) {
+    auto& dev = bus.addDevice();
+    FT_HANDLE h = 0;
+    ASSERT_EQ(FT_Open(0, &h), FT_OK);
+    const std::uint8_t byte = 0;
+    std::uint32_t written = 0;
+    const auto given = [&] { return bus.calls().back().timeoutMs; };
+
+    FT_Write(h, &byte, 1, &written);
+    EXPECT_EQ(given(), ftdi::kDefaultWriteTimeoutMs);
+    FT_SetTimeouts(h, 40, 200);
+    FT_Write(h, &byte, 1, &written);
+    EXPECT_EQ(given(), 200u);
+    {
+        const ftdi::WriteBudget budget(std::chrono::milliseconds(30));
+        FT_SetBreakOn(h);
+        EXPECT_GE(given(), 1u);
+        EXPECT_LE(given(), 30u);
+        bus.setCallTime("FT_SetBreakOff", 35); // outlasts the whole budget
+        FT_SetBreakOff(h);
+        FT_Write(h, &byte, 1, &written);
+        EXPECT_EQ(given(), 1u);
+        {
+            const ftdi::WriteBudget inner(std::chrono::milliseconds(1000));
+            FT_Write(h, &byte, 1, &written);
+            EXPECT_EQ(given(), 1u);
+        }
+    }
+    FT_Write(h, &byte, 1, &written);
+    EXPECT_EQ(given(), 200u);
+}
+
+// A chip that runs out of the write's time is not failed: the write reports
+// what it took, and the caller decides about the rest.
+TEST_F(FtdiSim, AWriteThatRunsOutOfTimeReportsWhatTheChipTook) {
+    auto& dev = bus.addDevice();
+    FT_HANDLE h = 0;
+    ASSERT_EQ(FT_Open(0, &h), FT_OK);
+    const Bytes message = {1, 2, 3, 4, 5, 6};
+    std::uint32_t written = 99;
+
+    dev.cutWrites(4);
+    EXPECT_EQ(FT_Write(h, message.data(), 6, &written), FT_OK);
+    EXPECT_EQ(written, 4u);
+    dev.setStalled(true);
+    {
+        const ftdi::WriteBudget budget(std::chrono::milliseconds(5));
+        EXPECT_EQ(FT_Write(h, message.data(), 6, &written), FT_OK);
+    }
+    EXPECT_EQ(written, 0u);
+    dev.setStalled(false);
+    EXPECT_EQ(FT_Write(h, message.data(), 6, &written), FT_OK);
+    EXPECT_EQ(written, 6u);
+    EXPECT_EQ(dev.written(), (Bytes{1, 2, 3, 4, 1, 2, 3, 4, 5, 6}));
 }
