@@ -20,6 +20,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,9 +60,10 @@ struct ConsoleReport {
     std::string started;
     std::vector<LevelChange> changes;
     std::vector<std::string> boxes;
+    std::vector<std::int64_t> boxTimes;
     std::vector<std::pair<std::int64_t, std::string>> joystick; // readings
     std::vector<std::int64_t> stickMoves;
-    std::int64_t closedUs = 0;
+    std::int64_t closingUs = 0, closedUs = 0;
     std::string parport, parportAfter;           // ppdev client holding the port while running, after the end
     std::map<std::string, std::string> analyser; // phase -> "bar .. threshold .. quiet .. chase .. .."
     std::vector<std::string> dialogs;
@@ -95,8 +97,11 @@ ConsoleReport readConsole(const std::string& name) {
         if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
         if (word == "started")
             r.started = rest;
-        else if (word == "box")
+        else if (word == "box") {
             r.boxes.push_back(rest);
+            r.boxTimes.push_back(us);
+        } else if (word == "closing")
+            r.closingUs = us;
         else if (word == "joystick")
             r.joystick.emplace_back(us, rest);
         else if (word == "stick")
@@ -281,7 +286,8 @@ struct ProMessage {
     std::int64_t us;
     std::uint8_t label;
     Bytes data;
-    bool ended; // closed by E7 where the length says
+    bool ended;        // closed by E7 where the length says
+    int transfers = 1; // the transfers its bytes came in
 };
 
 // Messages of a byte stream: 7E, label, length (low byte first), data, E7.
@@ -289,6 +295,7 @@ std::vector<ProMessage> proMessages(const std::vector<Event>& events, char kind,
     std::vector<ProMessage> out;
     Bytes stream;
     std::vector<std::int64_t> times;
+    std::vector<int> transfer; // the transfer each byte came in
     for (const Event& e : events) {
         if (e.kind != kind) continue;
         // The chip's reads start with two status bytes per packet.
@@ -296,6 +303,7 @@ std::vector<ProMessage> proMessages(const std::vector<Event>& events, char kind,
         for (std::size_t i = skip; i < e.data.size(); ++i) {
             stream.push_back(e.data[i]);
             times.push_back(e.us);
+            transfer.push_back(int(&e - events.data()));
         }
     }
     junk = 0;
@@ -312,6 +320,8 @@ std::vector<ProMessage> proMessages(const std::vector<Event>& events, char kind,
         ProMessage m{times[p], stream[p + 1],
                      Bytes(stream.begin() + long(p + 4), stream.begin() + long(p + 4 + length)),
                      stream[p + 4 + length] == 0xE7};
+        m.transfers =
+            int(std::set<int>(transfer.begin() + long(p), transfer.begin() + long(p + 5 + length)).size());
         out.push_back(std::move(m));
         p += 5 + length;
     }
@@ -324,12 +334,17 @@ std::string hex(const Bytes& b) {
 }
 
 // DMX output messages (label 6): byte-exact frames of the console's levels.
-void checkProOutput(const std::string& name, const std::vector<ProMessage>& sent,
-                    const ConsoleReport& console) {
+// A message whose write ran out of the console's time reaches the widget in
+// two or more transfers: the rest of it comes before the next message, so
+// every message is still whole where it ends. Returns how many came so.
+int checkProOutput(const std::string& name, const std::vector<ProMessage>& sent,
+                   const ConsoleReport& console) {
     std::vector<Frame> frames;
     std::string bad;
+    int cut = 0;
     for (const ProMessage& m : sent) {
         if (m.label != 6) continue;
+        if (m.transfers > 1) ++cut;
         if (!m.ended) bad = "a DMX message without its end byte";
         if (m.data.empty() || m.data[0] != 0) bad = "a DMX message without start code 0";
         if (m.data.size() > 65 &&
@@ -339,15 +354,35 @@ void checkProOutput(const std::string& name, const std::vector<ProMessage>& sent
     }
     if (!bad.empty()) {
         verdict(name + " DMX messages", false, bad);
-        return;
+        return cut;
     }
     std::string detail;
     const bool ok = framesFollowLevels(frames, console, 150000, detail);
     const auto periods = steadyPeriods(frames, console, 150000);
     verdict(name + " DMX messages", ok,
-            detail + format("; %.0f messages of %.0f data bytes, median period %.1f ms",
+            detail + format("; %.0f messages of %.0f data bytes, median period %.1f ms; %.0f came in more "
+                            "than one transfer",
                             double(frames.size()), frames.empty() ? 0.0 : double(frames.back().slots.size()),
-                            median(periods)));
+                            median(periods), cut));
+    return cut;
+}
+
+// On a busy host with a device that is now and then slow: writes that ran out
+// of the console's time were late frames, nothing more. No box but the
+// opening's before the console closed the interface itself, and at least one
+// late frame (the device holds some transfers past the console's time).
+void checkOnlyLate(const std::string& name, const ConsoleReport& console, int late, const std::string& what) {
+    std::string boxes;
+    bool ok = late > 0;
+    for (std::size_t i = 0; i < console.boxes.size(); ++i) {
+        if (console.closingUs != 0 && console.boxTimes[i] >= console.closingUs) continue;
+        const bool opening = console.boxes[i].find(" ok!") != std::string::npos;
+        ok = ok && opening;
+        boxes += (boxes.empty() ? "\"" : ", \"") + console.boxes[i] + "\"";
+    }
+    verdict(name + " late frames", ok,
+            std::to_string(late) + " " + what +
+                "; boxes before the close: " + (boxes.empty() ? "none" : boxes));
 }
 
 // ---- The checks --------------------------------------------------------------------------------
@@ -369,8 +404,7 @@ bool prepare(const std::string& name, ConsoleReport& console, std::vector<Event>
     return false;
 }
 
-void checkOpenDmx() {
-    const std::string name = "opendmx";
+void checkOpenDmx(const std::string& name, bool loaded) {
     ConsoleReport console;
     std::vector<Event> events;
     if (!prepare(name, console, events)) return;
@@ -394,8 +428,11 @@ void checkOpenDmx() {
     verdict(name + " set-up", firstBreak != events.end() && setup == expected,
             got.empty() ? "no set-up seen" : got);
 
-    // Packets: break on, break off, then the start code and 64 slots.
-    std::vector<Frame> frames;
+    // Packets: break on, break off, then the start code and 64 slots. A packet
+    // cut short is one whose write ran out of the console's time: the rest was
+    // dropped, and the next break began a whole one. Its bytes must still be
+    // the start code and the levels from channel 1 on.
+    std::vector<Frame> frames, cut;
     std::vector<double> breaks, sending; // break length, break to last byte
     std::string bad;
     for (auto it = firstBreak; it != events.end(); ++it) {
@@ -412,6 +449,10 @@ void checkOpenDmx() {
             f.slots.insert(f.slots.end(), d->data.begin(), d->data.end());
             last = d->us;
         }
+        if (f.slots.size() < 65 && (f.slots.empty() || f.slots[0] == 0)) {
+            cut.push_back(std::move(f));
+            continue;
+        }
         sending.push_back(double(last - it->us) / 1000);
         if (f.slots.size() != 65 || f.slots[0] != 0) {
             bad = format("a packet of %.0f bytes, start code %.0f", double(f.slots.size()),
@@ -420,9 +461,21 @@ void checkOpenDmx() {
         }
         frames.push_back(std::move(f));
     }
+    if (bad.empty() && cut.size() * 2 > frames.size()) bad = "more packets cut short than whole";
+    const auto cutWindows = steadyFrames(cut, console, 150000);
+    for (std::size_t w = 0; w < cutWindows.size(); ++w)
+        for (const Frame* f : cutWindows[w])
+            for (std::size_t c = 1; bad.empty() && c < f->slots.size(); ++c)
+                if (f->slots[c] != console.changes[w].levels[c - 1])
+                    bad = "a packet cut short with levels the console did not hold";
     std::string detail;
     const bool ok = bad.empty() && framesFollowLevels(frames, console, 150000, detail);
-    verdict(name + " packets", ok, bad.empty() ? detail : bad);
+    verdict(name + " packets", ok,
+            bad.empty() ? detail + "; " + std::to_string(cut.size()) + " packets cut short" : bad);
+    if (loaded) {
+        checkOnlyLate(name, console, int(cut.size()), "packets cut short");
+        return;
+    }
 
     // The period while the console only ticks (moving 64 faders holds its
     // user-interface thread, and with it the tick). Under software emulation
@@ -447,8 +500,7 @@ void checkOpenDmx() {
 
 // The D2XX variant: purges, latency 1 ms, the parameters request and the
 // widget's reply, then label-6 messages.
-void checkProD2xx() {
-    const std::string name = "pro-d2xx";
+void checkProD2xx(const std::string& name, bool loaded) {
     ConsoleReport console;
     std::vector<Event> events;
     if (!prepare(name, console, events)) return;
@@ -472,7 +524,10 @@ void checkProD2xx() {
                      ? "nothing"
                      : "label " + std::to_string(answered[0].label) + " " + hex(answered[0].data)) +
                 "; " + std::to_string(junkOut) + " stray bytes");
-    checkProOutput(name, sent, console);
+    const int late = checkProOutput(name, sent, console);
+    if (loaded)
+        checkOnlyLate(name, console, late,
+                      "messages finished in a later transfer, " + std::to_string(junkOut) + " stray bytes");
 }
 
 // The serial variant through the kernel's ftdi_sio: the serial-number request
@@ -829,14 +884,16 @@ int main(int argc, char** argv) {
     }
     dir = argv[1];
     const std::vector<std::pair<std::string, std::function<void()>>> checks = {
-        {"opendmx", checkOpenDmx},
-        {"pro-d2xx", checkProD2xx},
+        {"opendmx", [] { checkOpenDmx("opendmx", false); }},
+        {"pro-d2xx", [] { checkProD2xx("pro-d2xx", false); }},
         {"pro-serial", checkProSerial},
         {"k8062", [] { checkK8062("k8062"); }},
         {"joystick", [] { checkK8062("joystick"); }},
         {"dravik", checkDravik},
         {"audio-in", checkAudioIn},
         {"audio-file", checkAudioFile},
+        {"opendmx-loaded", [] { checkOpenDmx("opendmx-loaded", true); }},
+        {"pro-d2xx-loaded", [] { checkProD2xx("pro-d2xx-loaded", true); }},
     };
     const std::vector<std::string> wanted(argv + 2, argv + argc);
     for (const auto& [name, check] : checks)

@@ -7,7 +7,8 @@
 //
 //   lumivor_devicerig <scenario> <report> <seconds>
 //
-// Scenarios: opendmx, pro-d2xx, pro-serial, k8062, joystick (K8062 output,
+// Scenarios: opendmx, pro-d2xx (and the same as opendmx-loaded and
+// pro-d2xx-loaded, run on a busy host), pro-serial, k8062, joystick (K8062 output,
 // pan and tilt from a uinput joystick), dravik (parallel port), audio-in (a
 // tone played into the loopback sound card reaches the analyser through the
 // default input), audio-file (the analyser plays a sound file on the default
@@ -24,7 +25,8 @@
 //   <us> analyser <phase> bar <rows> threshold <rows> quiet <ticks> chase <state> <number>
 //                                       the analyser's bar, its quiet count and the music chase
 //   <us> captured <samples>             what the loopback's other end received (audio-file)
-//   <us> closed                          the interface was closed (interface "none")
+//   <us> closing                         the interface is being closed (interface "none") ...
+//   <us> closed                          ... and was
 // Times are microseconds on the monotonic clock, as in the device logs.
 
 #include "console/lumivor.h"
@@ -348,8 +350,9 @@ struct Scenario {
     int audioMode = 0; // 1 line in, 2 a file
 };
 constexpr Scenario scenarios[] = {
-    {"opendmx", 2, 2}, {"pro-d2xx", 5, 2},    {"pro-serial", 5, 1},    {"k8062", 3, 2}, {"joystick", 3, 2},
-    {"dravik", 1, 2},  {"audio-in", 6, 2, 1}, {"audio-file", 6, 2, 2}, {"none", 6, 2},
+    {"opendmx", 2, 2},        {"pro-d2xx", 5, 2},        {"pro-serial", 5, 1},  {"k8062", 3, 2},
+    {"joystick", 3, 2},       {"dravik", 1, 2},          {"audio-in", 6, 2, 1}, {"audio-file", 6, 2, 2},
+    {"opendmx-loaded", 2, 2}, {"pro-d2xx-loaded", 5, 2}, {"none", 6, 2},
 };
 
 int first(int c) {
@@ -449,6 +452,7 @@ int main(int argc, char** argv) {
         note("parport " + (active.open(QIODevice::ReadOnly) ? active.readAll().trimmed().toStdString()
                                                             : std::string("unreadable")));
     }
+    note("closing");
     console.runHandler("Nessuna_Click", [&] { console.Nessuna_Click(); });
     note("closed");
     runEvents(200);

@@ -3,13 +3,17 @@
 // kernel, libusb and libftdi then see a real device; every control transfer
 // and every packet it receives is written to a traffic log (devicelog.h).
 //
-//   lumivor_usbipdev ft232|pro|k8062 <log> <seconds>
+//   lumivor_usbipdev ft232|pro|k8062|ft232-slow|pro-slow <log> <seconds>
 //
 // ft232  an FT232R chip as in the Open DMX USB: takes what is sent, answers
 //        nothing but its status bytes.
 // pro    the same chip behind a DMX USB Pro widget: answers the parameters
 //        and serial-number requests.
 // k8062  the Velleman K8062: 8-byte reports on interrupt endpoint 1.
+// ft232-slow, pro-slow  as ft232 and pro, but now and then slow: from the
+//        40th bulk transfer from the host on, every 25th takes only the first
+//        half of its bytes and is then held until the host gives up on it (a
+//        busy hub or a device that wakes late); the host learns how much went.
 //
 // It detaches the device and ends on SIGTERM, or by itself after <seconds>.
 
@@ -85,6 +89,9 @@ public:
     virtual void received(std::uint8_t endpoint, const Bytes& data) = 0;
     // When an OUT transfer received now completes.
     virtual Clock::time_point outCompletion(std::uint8_t) { return Clock::now(); }
+    // How many bytes of an OUT transfer of `length` bytes the device takes;
+    // fewer than all: it holds the transfer until the host gives up on it.
+    virtual std::size_t outTaken(std::uint8_t, std::size_t length) { return length; }
     // The answer to an IN transfer: nothing while the device would still hold it.
     virtual std::optional<Bytes> inAnswer(std::uint8_t endpoint, std::size_t room, bool due) = 0;
     // How long an IN transfer may wait for data before inAnswer is told it is due.
@@ -96,7 +103,7 @@ public:
 // read after its latency time when it has nothing to send.
 class Ft232 : public Device {
 public:
-    explicit Ft232(bool widget) : widget_(widget) {}
+    Ft232(bool widget, bool slow) : widget_(widget), slow_(slow) {}
 
     Bytes deviceDescriptor() const override {
         return {18, 1, 0x00, 0x02, 0, 0, 0, 8, 0x03, 0x04, 0x01, 0x60, 0x00, 0x06, 1, 2, 3, 1};
@@ -135,6 +142,11 @@ public:
         default: // modem control, flow control, baud rate, data, bit mode, ...: taken
             return setup[0] & 0x80 ? -EPIPE : 0;
         }
+    }
+
+    std::size_t outTaken(std::uint8_t, std::size_t length) override {
+        ++outTransfers_;
+        return slow_ && outTransfers_ >= 40 && outTransfers_ % 25 == 0 ? length / 2 : length;
     }
 
     void received(std::uint8_t, const Bytes& data) override {
@@ -182,6 +194,8 @@ private:
     }
 
     bool widget_;
+    bool slow_;
+    long outTransfers_ = 0;
     int latencyMs_ = 16;
     std::deque<std::uint8_t> line_;   // what the host sent, not yet understood
     std::deque<std::uint8_t> toHost_; // what the chip will answer
@@ -223,8 +237,9 @@ struct Pending {
     std::uint32_t seqnum = 0;
     std::uint8_t endpoint = 0;
     bool in = false;
-    std::size_t room = 0;
+    std::size_t room = 0; // IN: bytes the host can take; OUT: bytes the device took
     Clock::time_point due;
+    bool held = false; // an OUT transfer the device took only part of
 };
 
 class Server {
@@ -297,8 +312,14 @@ private:
             const std::uint32_t victim = be32(h + 20);
             const auto it = std::find_if(pending_.begin(), pending_.end(),
                                          [&](const Pending& p) { return p.seqnum == victim; });
-            const bool found = it != pending_.end();
-            if (found) pending_.erase(it);
+            bool found = it != pending_.end();
+            if (found && it->held) {
+                // As a host controller does for a transfer it stops: the part
+                // that went is reported with the transfer, which is then done.
+                replySubmit(it->seqnum, -ECONNRESET, {}, it->room);
+                found = false;
+            }
+            if (it != pending_.end()) pending_.erase(it);
             Bytes r(kHeaderSize, 0);
             putBe32(&r[0], RET_UNLINK);
             putBe32(&r[4], seqnum);
@@ -322,9 +343,17 @@ private:
             pending_.push_back({seqnum, std::uint8_t(ep | 0x80), true, length, now + device_.inLatency(ep)});
             return true;
         }
-        logLine(devicelog::formatData(nowUs(), 'O', ep, out.data(), out.size()));
+        const std::size_t taken = device_.outTaken(ep, out.size());
+        if (taken < out.size()) {
+            logLine("# held after " + std::to_string(taken) + " of " + std::to_string(out.size()) + " bytes");
+            out.resize(taken);
+        }
+        if (!out.empty()) logLine(devicelog::formatData(nowUs(), 'O', ep, out.data(), out.size()));
         device_.received(ep, out);
-        pending_.push_back({seqnum, ep, false, length, device_.outCompletion(ep)});
+        if (taken < length) // the host gives up long before
+            pending_.push_back({seqnum, ep, false, taken, Clock::now() + std::chrono::seconds(2), true});
+        else
+            pending_.push_back({seqnum, ep, false, length, device_.outCompletion(ep)});
         return true;
     }
 
@@ -419,15 +448,15 @@ bool writeSysfs(const std::string& file, const std::string& text) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s ft232|pro|k8062 <log> <seconds>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ft232|pro|k8062|ft232-slow|pro-slow <log> <seconds>\n", argv[0]);
         return 2;
     }
     const std::string kind = argv[1];
     std::unique_ptr<Device> device;
-    if (kind == "ft232")
-        device = std::make_unique<Ft232>(false);
-    else if (kind == "pro")
-        device = std::make_unique<Ft232>(true);
+    if (kind == "ft232" || kind == "ft232-slow")
+        device = std::make_unique<Ft232>(false, kind == "ft232-slow");
+    else if (kind == "pro" || kind == "pro-slow")
+        device = std::make_unique<Ft232>(true, kind == "pro-slow");
     else if (kind == "k8062")
         device = std::make_unique<K8062>();
     else {
