@@ -191,12 +191,12 @@ bool DMXUSBPRO_Driver::sendMessage(const pro::Bytes& message) {
     if (!unsent_.empty()) {
         const pro::Bytes rest = std::move(unsent_);
         unsent_.clear();
-        if (!writeWhole(rest)) return false;
+        if (!writeWhole(rest, true)) return false;
     }
-    return writeWhole(message);
+    return writeWhole(message, false);
 }
 
-bool DMXUSBPRO_Driver::writeWhole(const pro::Bytes& bytes) {
+bool DMXUSBPRO_Driver::writeWhole(const pro::Bytes& bytes, bool begun) {
     std::uint32_t written = 0;
     lastStatus_ = FT_Write(handle_, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written);
     if (lastStatus_ != FT_OK) {
@@ -207,8 +207,9 @@ bool DMXUSBPRO_Driver::writeWhole(const pro::Bytes& bytes) {
         stall_.whole();
         return true;
     }
-    // Late: the chip took only the start of it before the write's time ran out.
-    unsent_.assign(bytes.begin() + written, bytes.end());
+    // Late. What the widget has begun to read must be finished; a message it
+    // has seen nothing of is only dropped.
+    if (begun || written > 0) unsent_.assign(bytes.begin() + written, bytes.end());
     if (stall_.cut(services().clock().now())) closeDevice();
     return false;
 }

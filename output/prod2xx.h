@@ -94,7 +94,8 @@ private:
     // Sends a message whole: first the rest of one cut short before, then this
     // one. False when it did not all go (a failure closes the device).
     bool sendMessage(const pro::Bytes& message);
-    bool writeWhole(const pro::Bytes& bytes);
+    // begun: bytes are the rest of a message the widget has begun to read.
+    bool writeWhole(const pro::Bytes& bytes, bool begun);
     // Reads exactly count bytes, asking only for what is still missing.
     bool readExactly(std::uint8_t* into, std::size_t count);
     std::optional<pro::Bytes> readMessage();

@@ -414,13 +414,18 @@ TEST_F(ProD2xx, AMessageCutShortIsFinishedBeforeTheNextOneAndIsNoFailure) {
         return outputMessage(data);
     };
 
+    dev.cutWrites(0, 1);
+    tick(9); // nothing goes: the widget has seen nothing of it, so it is only dropped
     dev.cutWrites(200, 1);
     tick(0x7E); // 200 bytes of 518 go
+    dev.cutWrites(0, 1);
+    tick(0xE7); // nothing of the rest goes; it is still owed, and this tick's message is dropped
     dev.cutWrites(100, 1);
-    tick(0xE7); // 100 more of the rest; this tick's message waits
-    tick(3);    // the last 218 bytes, then a whole message
+    tick(5); // 100 more of the rest
+    tick(3); // the last 218 bytes, then a whole message
 
-    EXPECT_EQ(dev.callTexts(), (Texts{"FT_Write(518)", "FT_Write(318)", "FT_Write(218)", "FT_Write(518)"}));
+    EXPECT_EQ(dev.callTexts(), (Texts{"FT_Write(518)", "FT_Write(518)", "FT_Write(318)", "FT_Write(318)",
+                                      "FT_Write(218)", "FT_Write(518)"}));
     Bytes expected = frame(0x7E);
     const Bytes third = frame(3);
     expected.insert(expected.end(), third.begin(), third.end());
