@@ -169,4 +169,13 @@ TEST_F(Queue, WhatComesWaitsWhileAnyBoxIsOpenAndComesOnceInOrderAfterTheLast) {
     }
 }
 
+// The queue's own box is open: the same text again adds nothing, another one
+// comes after it, not inside it.
+TEST_F(Queue, ItsOwnOpenBoxTakesNoOtherInsideAndARepeatOfItAddsNothing) {
+    windows.whileOpen["Closed 1"] = [this] { report({"Closed 1", "Closed 2", "Closed 1"}); };
+    report({"Closed 1"});
+    settle();
+    EXPECT_EQ(lines(windows.log), lines({"Closed 1 @1", "Closed 2 @1"}));
+}
+
 } // namespace
