@@ -20,8 +20,9 @@
 // What the devices report. A box a driver shows from the output thread, and
 // what the console must do about a failure (onUiThread), go to the
 // user-interface thread through one queue (platform::UiQueue): in order, one
-// box at a time, a repeated report merged into the one on screen, and never
-// inside a step list that holds the operator's input.
+// box at a time (never on top of a box the user-interface thread shows), a
+// repeated report merged into the one on screen, and never inside a step list
+// that holds the operator's input.
 //
 // On a virtual clock (tests) there is no thread: the timer fires on the test's
 // thread when the clock moves, and the tick sends the console as it stands.

@@ -42,15 +42,25 @@ EventPump& productionEventPump() {
 }
 
 void EventPump::releaseInput() {
-    if (--inputHolds_ > 0) return;
+    --inputHolds_;
+    runWhenFree();
+}
+
+void EventPump::boxClosed() {
+    --openBoxes_;
+    runWhenFree();
+}
+
+void EventPump::runWhenFree() {
+    if (inputHeld() || boxOpen()) return;
     const auto waiting = std::move(whenFree_);
     whenFree_.clear();
     for (const auto& fn : waiting)
         fn();
 }
 
-void EventPump::whenInputFree(std::function<void()> fn) {
-    if (inputHeld())
+void EventPump::whenFree(std::function<void()> fn) {
+    if (inputHeld() || boxOpen())
         whenFree_.push_back(std::move(fn));
     else
         fn();
@@ -62,6 +72,14 @@ InputHold::InputHold() : pump_(&services().pump()) {
 
 InputHold::~InputHold() {
     pump_->releaseInput();
+}
+
+OpenBox::OpenBox() : pump_(&services().pump()) {
+    pump_->boxOpened();
+}
+
+OpenBox::~OpenBox() {
+    pump_->boxClosed();
 }
 
 AbortToken& abortToken() {

@@ -30,12 +30,20 @@ public:
     void holdInput() { ++inputHolds_; }
     void releaseInput();
     bool inputHeld() const { return inputHolds_ > 0; }
-    // Runs fn once no hold stands any more: at once when none does, else when
-    // the last one ends (fn should only hand work on, not do it there).
-    void whenInputFree(std::function<void()> fn);
+    // Boxes open on the user-interface thread (see OpenBox).
+    void boxOpened() { ++openBoxes_; }
+    void boxClosed();
+    bool boxOpen() const { return openBoxes_ > 0; }
+    // Runs fn once no hold stands and no box is open any more: at once when
+    // so, else when the last of them ends (fn should only hand work on, not do
+    // it there).
+    void whenFree(std::function<void()> fn);
 
 private:
+    void runWhenFree();
+
     int inputHolds_ = 0;
+    int openBoxes_ = 0;
     std::vector<std::function<void()>> whenFree_;
 };
 
@@ -48,6 +56,22 @@ public:
     ~InputHold();
     InputHold(const InputHold&) = delete;
     InputHold& operator=(const InputHold&) = delete;
+
+private:
+    EventPump* pump_;
+};
+
+// Taken on the user-interface thread for as long as a message box or a file
+// dialog is open there, whoever asked for it: both are modal windows run from
+// the middle of a handler, and what another thread hands to that thread
+// (UiQueue) waits until no such window is open, instead of opening on top of
+// one. Boxes may nest; the last one closed counts.
+class OpenBox {
+public:
+    OpenBox();
+    ~OpenBox();
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
 
 private:
     EventPump* pump_;

@@ -121,12 +121,14 @@ FileDialogResult SimulatedFileDialogs::run(const FileDialogRequest& request) {
 
 FileDialogResult getOpenFileName(FileDialogRequest request) {
     request.kind = FileDialogKind::Open;
+    const OpenBox open;
     LoopRun run;
     return services().fileDialogs().run(request);
 }
 
 FileDialogResult getSaveFileName(FileDialogRequest request) {
     request.kind = FileDialogKind::Save;
+    const OpenBox open;
     LoopRun run;
     return services().fileDialogs().run(request);
 }

@@ -130,6 +130,7 @@ MsgResult MsgBox(const QString& text, MsgButtons buttons, MsgIcon icon, MsgDefau
     MessageBoxRequest request{text, buttons, icon, defaultButton,
                               title.isEmpty() ? QString::fromLatin1(ApplicationTitle) : title};
     if (onUserInterfaceThread()) {
+        const OpenBox open;
         LoopRun run;
         return services().messageBoxes().show(request);
     }

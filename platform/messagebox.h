@@ -75,7 +75,8 @@ private:
 };
 
 // Shows a box through the current services. An empty title becomes the
-// program's name.
+// program's name. On the user-interface thread the box is open (OpenBox)
+// until it returns: the queue's boxes wait for it.
 //
 // Asked for on another thread (the output thread reporting a device failure),
 // the box goes to the user-interface thread's queue named for the calling

@@ -60,14 +60,15 @@ bool UiQueue::event(QEvent* e) {
 }
 
 void UiQueue::drain() {
-    // A box of this queue is open further out: its loop takes the new items once it is closed.
+    // An item of this queue runs further out (a box, an action that lets the loop run): its loop
+    // takes the new items once it is over.
     if (draining_) return;
     draining_ = true;
     for (;;) {
         EventPump& pump = services().pump();
-        if (pump.inputHeld()) {
-            // The items wait for the hold's end (woken_ stays set meanwhile).
-            pump.whenInputFree([self = QPointer<UiQueue>(this)] {
+        if (pump.inputHeld() || pump.boxOpen()) {
+            // The items wait for the hold's end and the last box's closing (woken_ stays set meanwhile).
+            pump.whenFree([self = QPointer<UiQueue>(this)] {
                 if (self) self->wake();
             });
             break;

@@ -6,8 +6,9 @@
 // It runs where operator input could run, in the order it was handed over:
 // - never while a step list holds the input (platform::InputHold): it waits
 //   for the hold's end, so a device's report cannot break into such a list;
-// - one box at a time: while a box of the queue is open, what comes after it
-//   waits for it to be closed, instead of opening box inside box;
+// - one box at a time: while a box is open on that thread, the queue's own or
+//   any other message box or file dialog (platform::OpenBox), what comes waits
+//   for the last one to be closed, instead of opening box inside box;
 // - a box whose text is open or waiting already is merged into it: a device
 //   that fails again while its failure is on screen adds nothing.
 //
@@ -67,8 +68,8 @@ private:
 
     std::mutex mutex_;
     std::deque<Item> items_;
-    QString open_;          // the text of the box open now, empty when none
-    bool woken_ = false;    // an event is on its way or a drain will see new items
+    QString open_;       // the text of the box open now, empty when none
+    bool woken_ = false; // an event is on its way or a drain will see new items
     // The user-interface thread's own.
     bool draining_ = false;
 };

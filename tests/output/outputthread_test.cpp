@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -39,14 +40,15 @@ using Frames = std::vector<std::vector<int>>;
 namespace {
 
 // Records every box with the thread that showed it. A box stays open for
-// openMs, running the message loop as a real one does, and the deepest
-// nesting of boxes is kept.
+// openMs, running the message loop as a real one does, or while its text's
+// hook runs; the deepest nesting of boxes is kept.
 class RecordingBoxes final : public platform::MessageBoxes {
 public:
     platform::MsgResult show(const platform::MessageBoxRequest& request) override {
         shown.push_back({request.text, QThread::currentThread()});
         ++depth;
         deepest = std::max(deepest, depth);
+        if (auto hook = whileOpen.extract(request.text)) hook.mapped()();
         if (openMs > 0) {
             QEventLoop loop;
             QTimer::singleShot(openMs, &loop, &QEventLoop::quit);
@@ -62,6 +64,7 @@ public:
     };
     std::vector<Shown> shown;
     int openMs = 0;
+    std::map<QString, std::function<void()>> whileOpen; // once each
     int depth = 0;
     int deepest = 0;
 };
@@ -646,6 +649,46 @@ TEST_F(OutputThread, DeviceFailuresShowOneBoxAtATime) {
         EXPECT_EQ(text, QStringLiteral("Write Start Code Failed!"));
     // Ten failures, and a box of 150 ms takes at least two of them.
     EXPECT_LE(shown.size(), 6u);
+}
+
+// The Open DMX USB's "ok" box, which the user-interface thread shows after
+// opening the cable, is open while the cable's writes fail: the failure boxes
+// open once it is closed, one after the other, never on top of it.
+TEST_F(OutputThread, AFailureWaitsForTheBoxTheUserInterfaceThreadShows) {
+    ftdi.bus().addDevice();
+    locked([&] {
+        ftdi.bus().device(0).failCall("FT_Write", platform::FT_IO_ERROR, -1);
+        return 0;
+    });
+    const auto failedWrites = [&] {
+        return locked([&] {
+            int n = 0;
+            for (const auto& c : ftdi.bus().calls())
+                n += c.function == "FT_Write" && c.status != platform::FT_OK;
+            return n;
+        });
+    };
+    bool failedWhileOpen = false;
+    boxes.whileOpen[QStringLiteral("Enttec Open DMX USB ok!")] = [&] {
+        // A tick fails and reports while this box is open (it reports under the
+        // device lock, so a failed write seen under the lock was reported), and
+        // the loop runs on in the box.
+        failedWhileOpen = runEventsUntil([&] { return failedWrites() > 0; }, 10000);
+        runEvents(100);
+    };
+    boxes.deepest = 0;
+    const std::size_t first = boxes.shown.size();
+    console->USB->trigger();
+    ASSERT_TRUE(failedWhileOpen);
+    ASSERT_TRUE(runEventsUntil([&] { return boxesAfter(first).size() >= 3; }));
+    runEvents(100);
+
+    EXPECT_EQ(boxes.deepest, 1) << "a box opened inside another";
+    QStringList shown;
+    for (const QString& text : boxesAfter(first))
+        shown << text;
+    EXPECT_EQ(shown.join(" | ").toStdString(),
+              "Enttec Open DMX USB ok! | Write Start Code Failed! | Write DMX Failed!");
 }
 
 // A step list holds the operator's input while the Ferrant library turns out
