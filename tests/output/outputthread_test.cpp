@@ -674,4 +674,29 @@ TEST_F(OutputThread, AFailureWaitsWhileAStepListHoldsTheInput) {
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Cannot load libquorvex.so"))) << shown[0].toStdString();
 }
 
+// The Ferrant library turns out missing while the window is busy, and the
+// operator's choice of the K8062 is dispatched before the queued fall-back:
+// the failure is still reported, but the K8062 stays the interface.
+TEST_F(OutputThread, TheFerrantFallBackLeavesAnInterfaceChosenMeanwhile) {
+    output::ScopedFerrantLibrary missing{QStringList{QStringLiteral("/nonexistent/libquorvex.so")}};
+    const std::size_t first = boxes.shown.size();
+    console->Ferrant->trigger();
+    // No events run here, so the box and the fall-back wait in the queue once a tick has failed.
+    const auto failed = [this] { return locked([this] { return console->FerrantUnbound; }); };
+    for (const auto limit = std::chrono::steady_clock::now() + 5s;
+         !failed() && std::chrono::steady_clock::now() < limit;)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(failed());
+    console->Velleman->trigger();
+
+    ASSERT_TRUE(runEventsUntil([&] { return !boxesAfter(first).empty(); }));
+    runEvents(100);
+    const auto shown = boxesAfter(first);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Cannot load libquorvex.so"))) << shown[0].toStdString();
+    EXPECT_EQ(console->Scelta, SceltaVelleman);
+    EXPECT_EQ(console->Label2[54]->Caption(), QStringLiteral("Velleman K8062"));
+    EXPECT_TRUE(console->HiResTimer20->isActive());
+}
+
 } // namespace
