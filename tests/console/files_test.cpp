@@ -314,8 +314,8 @@ QByteArray linkText(const QString& path) {
 // The show and the settings reached through symbolic links (the shows kept on another disk, one
 // settings file for two installs), saved by Save Show: the file a link names is written where it
 // is, created when it is not there yet, with its permissions kept, and its own folder is synced;
-// every link stays as it was made. A link that leads nowhere a file can be fails as the folder
-// it names would, and changes nothing.
+// every link stays as it was made. A link that leads nowhere a file can be (a folder that is not
+// there, a loop, a folder for a file) fails and changes nothing.
 TEST_F(Files, SaveShowThroughLinksWritesWhereTheyPointAndKeepsThem) {
     struct Link {
         const char* name;
@@ -357,6 +357,12 @@ TEST_F(Files, SaveShowThroughLinksWritesWhereTheyPointAndKeepsThem) {
          nullptr,
          nullptr,
          "Error: Path/File access error: Too many levels of symbolic links"},
+        {"a link to a folder",
+         {{"gala.lvx", "store"}},
+         {},
+         nullptr,
+         nullptr,
+         "Error: Path/File access error: not a file"},
     };
     int folder = 0;
     for (const Case& c : cases) {
@@ -364,13 +370,12 @@ TEST_F(Files, SaveShowThroughLinksWritesWhereTheyPointAndKeepsThem) {
         const QString here = QDir(sim.workDir()).absoluteFilePath(QString::number(++folder));
         ASSERT_TRUE(QDir().mkpath(here + "/store"));
         ASSERT_TRUE(QDir::setCurrent(here));
+        std::map<QString, QFile::Permissions> permissions;
         for (const char* name : c.previous) {
             writeBytes(name, "previous\r\n");
             QFile::setPermissions(name, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-        }
-        std::map<QString, QFile::Permissions> permissions;
-        for (const char* name : c.previous)
             permissions[name] = QFile::permissions(name);
+        }
         std::map<QString, QByteArray> links;
         for (const Link& l : c.links) {
             const QByteArray target =
