@@ -113,6 +113,7 @@ struct OutputThread : ::testing::Test {
 
     OutputThread() { fresh(); }
     ~OutputThread() override {
+        joinProbes();
         fresh(false);
         platform::serial::setAnswerWait({});
     }
@@ -162,6 +163,26 @@ struct OutputThread : ::testing::Test {
         }).join();
         return result;
     }
+
+    // Whether another thread takes the device lock now, within a generous limit.
+    // A probe still waiting is joined by joinProbes() once the lock is let go.
+    bool lockFree() {
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        probes_.emplace_back([taken] {
+            output::DeviceLock::Hold devices;
+            *taken = true;
+        });
+        for (const auto limit = std::chrono::steady_clock::now() + 5s;
+             !*taken && std::chrono::steady_clock::now() < limit;)
+            std::this_thread::sleep_for(1ms);
+        return *taken;
+    }
+    void joinProbes() {
+        for (std::thread& probe : probes_)
+            probe.join();
+        probes_.clear();
+    }
+    std::vector<std::thread> probes_;
 
     std::vector<Call> k8062Calls() {
         return locked([&] { return k8062.device().calls(); });
@@ -504,11 +525,17 @@ TEST_F(OutputThread, NoTickReachesADeviceThatIsStoppedOpeningOrClosing) {
             // A checked build on a loaded machine can take a while to open.
             ASSERT_TRUE(runEventsUntil([&] { return !framesOf(i).empty(); }));
 
-            // Ticks that run while the serial Pro's port search waits for an
-            // answer send nothing to the ports it probes.
+            // The serial Pro's port search lets go of the device lock while a
+            // port is given time to answer; ticks that run then send nothing to
+            // the ports it probes.
             std::size_t framesDuringSearch = 0;
+            int answerWaitsHoldingTheLock = 0;
             const Interface serialPro = interfaces()[2];
             platform::serial::setAnswerWait([&](platform::SerialPort&, int) {
+                if (!lockFree()) {
+                    ++answerWaitsHoldingTheLock;
+                    return;
+                }
                 const std::size_t before = framesOf(serialPro).size();
                 std::this_thread::sleep_for(10ms);
                 framesDuringSearch += framesOf(serialPro).size() - before;
@@ -538,7 +565,9 @@ TEST_F(OutputThread, NoTickReachesADeviceThatIsStoppedOpeningOrClosing) {
             else
                 runEvents(20);
             platform::serial::setAnswerWait({});
+            joinProbes();
 
+            EXPECT_EQ(answerWaitsHoldingTheLock, 0) << "the port search held the device lock";
             EXPECT_EQ(locked([&] { return i.toStopped(*this); }), 0) << "calls to a stopped device";
             EXPECT_EQ(locked([&] { return i.overlaps(*this); }), 0) << "calls during an opening or closing";
             EXPECT_EQ(framesDuringSearch, 0u) << "frames while the port search probed";
