@@ -71,12 +71,15 @@ TEST_F(ConsoleDesk, LegendsDrawTheirCaptionsAsQtDrawsText) {
     Legend* l = w.Label2[46];
     l->setCaption("cross fader");
     const auto same = [&](const char* after) { EXPECT_EQ(drawn(*l), drawnByQt(*l)) << after; };
-    l->resize(30, 40);
-    same("a narrower, taller legend");
+    same("as it stands"); // laid out: each change below must lay it out again
+    l->resize(200, 40);
+    same("a wider, taller legend");
     QFont bigger = l->font();
     bigger.setPixelSize(17);
     l->setFont(bigger);
     same("a bigger font");
+    l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    same("left and bottom");
     l->setAlignment(Qt::AlignCenter);
     same("centred");
     l->setAlignment(Qt::AlignRight | Qt::AlignBottom);
