@@ -45,6 +45,7 @@ class RecordingBoxes final : public platform::MessageBoxes {
 public:
     platform::MsgResult show(const platform::MessageBoxRequest& request) override {
         shown.push_back({request.text, QThread::currentThread()});
+        if (whileOpen) whileOpen();
         ++depth;
         deepest = std::max(deepest, depth);
         if (openMs > 0) {
@@ -62,6 +63,7 @@ public:
     };
     std::vector<Shown> shown;
     int openMs = 0;
+    std::function<void()> whileOpen; // runs as each box opens
     int depth = 0;
     int deepest = 0;
 };
@@ -677,7 +679,8 @@ TEST_F(OutputThread, DeviceFailuresShowOneBoxAtATime) {
 }
 
 // A step list holds the operator's input while the Ferrant library turns out
-// missing: its box and the fall-back to no interface wait for the list's end.
+// missing: its box and the fall-back to no interface wait for the list's end,
+// and the fall-back comes once the box was answered.
 TEST_F(OutputThread, AFailureWaitsWhileAStepListHoldsTheInput) {
     output::ScopedFerrantLibrary missing{QStringList{QStringLiteral("/nonexistent/libquorvex.so")}};
     const std::size_t first = boxes.shown.size();
@@ -697,7 +700,12 @@ TEST_F(OutputThread, AFailureWaitsWhileAStepListHoldsTheInput) {
     });
     EXPECT_EQ(boxesDuringHold, 0u);
     EXPECT_EQ(sceltaDuringHold, SceltaFerrant);
-    ASSERT_TRUE(runEventsUntil([&] { return console->Scelta == SceltaNone; }));
+    std::uint8_t sceltaWhileBoxOpen = SceltaNone;
+    boxes.whileOpen = [&] { sceltaWhileBoxOpen = console->Scelta; };
+    const bool fellBack = runEventsUntil([&] { return console->Scelta == SceltaNone; });
+    boxes.whileOpen = {};
+    ASSERT_TRUE(fellBack);
+    EXPECT_EQ(sceltaWhileBoxOpen, SceltaFerrant);
     const auto shown = boxesAfter(first);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Cannot load libquorvex.so"))) << shown[0].toStdString();
