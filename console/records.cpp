@@ -14,6 +14,9 @@ namespace records {
 
 namespace {
 
+// As many as the kernel follows in one path.
+constexpr int MaxLinksFollowed = 40;
+
 bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
 }
@@ -96,12 +99,15 @@ void Writer::endLine() {
 
 void Writer::commit(const QString& path) const {
     if (path.isEmpty()) throw ConsoleError(BadFileName, QStringLiteral("Bad file name or number"));
-    // A link is followed, so the file it names is replaced and the link stays.
-    QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink() && info.exists()) target = info.canonicalFilePath();
-    const QByteArray finalName = QFile::encodeName(target);
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    // A link is followed, so the file it names is replaced, or created where it
+    // names one that is not there yet, and the link stays.
+    QFileInfo target(path);
+    for (int links = 0; target.isSymLink(); ++links) {
+        if (links == MaxLinksFollowed) accessFailed(ELOOP);
+        target.setFile(target.symLinkTarget());
+    }
+    const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
     // Only a file is replaced; the name of a folder or a device is not taken over.
     struct stat previous {};
     const bool replacing = ::stat(finalName.constData(), &previous) == 0;

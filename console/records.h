@@ -9,6 +9,8 @@
 // only when every byte of it was written and synced, so a failed write (disk
 // full, a file-size limit) leaves the previous file byte for byte. The folder
 // is synced after the rename, so a save reported done survives a power cut.
+// A symbolic link is followed to the file it names, also one not there yet:
+// that file is written, in its own folder, and the link stays.
 
 #include "console/errors.h"
 

@@ -71,12 +71,15 @@ TEST_F(ConsoleDesk, LegendsDrawTheirCaptionsAsQtDrawsText) {
     Legend* l = w.Label2[46];
     l->setCaption("cross fader");
     const auto same = [&](const char* after) { EXPECT_EQ(drawn(*l), drawnByQt(*l)) << after; };
-    l->resize(30, 40);
-    same("a narrower, taller legend");
+    same("as it stands"); // laid out: each change below must lay it out again
+    l->resize(200, 40);
+    same("a wider, taller legend");
     QFont bigger = l->font();
     bigger.setPixelSize(17);
     l->setFont(bigger);
     same("a bigger font");
+    l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    same("left and bottom");
     l->setAlignment(Qt::AlignCenter);
     same("centred");
     l->setAlignment(Qt::AlignRight | Qt::AlignBottom);
@@ -121,6 +124,55 @@ TEST_F(ConsoleDesk, AfterEachChangeTheWindowShowsWhatAFullRepaintDraws) {
     for (const Step& s : steps) {
         s.act();
         EXPECT_EQ(shown(w), fullyRepainted(w)) << s.what;
+    }
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget* watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A fader's track and a legend with a solid back colour cover their area: what
+// changes in them repaints them alone, not the desk behind (the synchroniser
+// writes faders and the monitor colours its cells many times a second).
+TEST_F(ConsoleDesk, AFaderOrASolidLegendRepaintsWithoutTheDeskBehindIt) {
+    w.Form_Load();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    {
+        // The first paints of the window are over once a pass paints nothing.
+        PaintCount desk(w.BancoA[1]->parentWidget());
+        for (int passes = 0; passes < 100 && (passes == 0 || desk.paints > 0); ++passes) {
+            desk.paints = 0;
+            shown(w);
+        }
+        ASSERT_EQ(desk.paints, 0);
+    }
+    struct Change {
+        const char* what;
+        QWidget* control;
+        std::function<void()> act;
+    } const changes[] = {
+        {"a bank fader's knob moved", w.BancoA[1], [&] { w.BancoA[1]->letValue(100); }},
+        {"a monitor cell's colour changed", w.DMXValue[1],
+         [&] { w.DMXValue[1]->setBackColor(QColor(0, 90, 0)); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        PaintCount desk(c.control->parentWidget());
+        PaintCount control(c.control);
+        c.act();
+        shown(w);
+        EXPECT_GT(control.paints, 0);
+        EXPECT_EQ(desk.paints, 0);
     }
 }
 

@@ -13,12 +13,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -296,6 +299,121 @@ TEST_F(FailedWrites, FullDisk) {
         c.write(*console);
         expectPreviousFiles({QStringLiteral("filler")});
         expectReported(c, c.shownFull);
+    }
+}
+
+// ---- Saves through a link --------------------------------------------------------------------------
+
+// What a symbolic link holds, as it was made.
+QByteArray linkText(const QString& path) {
+    char text[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return n < 0 ? QByteArray() : QByteArray(text, n);
+}
+
+// The show and the settings reached through symbolic links (the shows kept on another disk, one
+// settings file for two installs), saved by Save Show: the file a link names is written where it
+// is, created when it is not there yet, with its permissions kept, and its own folder is synced;
+// every link stays as it was made. A link that leads nowhere a file can be (a folder that is not
+// there, a loop, a folder for a file) fails and changes nothing.
+TEST_F(Files, SaveShowThroughLinksWritesWhereTheyPointAndKeepsThem) {
+    struct Link {
+        const char* name;
+        const char* target;
+        bool absolute = false; // the target made absolute, from the case's folder
+    };
+    struct Case {
+        const char* name;
+        std::vector<Link> links;           // made in this order
+        std::vector<const char*> previous; // files already there
+        const char* show = nullptr;        // where the show lands; none: the save fails
+        const char* settings = "MemoFile"; // where the settings land
+        const char* error = "";            // the failure reported
+    };
+    const Case cases[] = {
+        {"links into another folder",
+         {{"gala.lvx", "store/gala.lvx"}, {"MemoFile", "store/MemoFile", true}},
+         {"store/gala.lvx", "store/MemoFile"},
+         "store/gala.lvx",
+         "store/MemoFile"},
+        {"a link to a link",
+         {{"hop", "store/gala.lvx"}, {"gala.lvx", "hop"}},
+         {"store/gala.lvx"},
+         "store/gala.lvx"},
+        {"links to files not there yet",
+         {{"gala.lvx", "store/gala.lvx"}, {"MemoFile", "store/MemoFile"}},
+         {},
+         "store/gala.lvx",
+         "store/MemoFile"},
+        {"a link into a folder that is not there",
+         {{"gala.lvx", "gone/gala.lvx"}},
+         {},
+         nullptr,
+         nullptr,
+         "Error: Path/File access error: No such file or directory"},
+        {"a loop of links",
+         {{"gala.lvx", "loop"}, {"loop", "gala.lvx"}},
+         {},
+         nullptr,
+         nullptr,
+         "Error: Path/File access error: Too many levels of symbolic links"},
+        {"a link to a folder",
+         {{"gala.lvx", "store"}},
+         {},
+         nullptr,
+         nullptr,
+         "Error: Path/File access error: not a file"},
+    };
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString here = QDir(sim.workDir()).absoluteFilePath(QString::number(++folder));
+        ASSERT_TRUE(QDir().mkpath(here + "/store"));
+        ASSERT_TRUE(QDir::setCurrent(here));
+        std::map<QString, QFile::Permissions> permissions;
+        for (const char* name : c.previous) {
+            writeBytes(name, "previous\r\n");
+            QFile::setPermissions(name, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+            permissions[name] = QFile::permissions(name);
+        }
+        std::map<QString, QByteArray> links;
+        for (const Link& l : c.links) {
+            const QByteArray target =
+                l.absolute ? QFile::encodeName(here) + "/" + l.target : QByteArray(l.target);
+            ASSERT_EQ(::symlink(target.constData(), l.name), 0);
+            links[l.name] = target;
+        }
+        sim.messageBoxes().clear();
+        console->Label2[50]->setCaption(QStringLiteral("gala.lvx"));
+        console->ShowMemory[1][1] = 201;
+        console->ShowDiffersFromFile = 1;
+
+        WriterCalls calls;
+        console->SaveFile->trigger();
+
+        for (const auto& [name, target] : links)
+            EXPECT_EQ(linkText(name), target) << name.toStdString();
+        const auto& shown = sim.messageBoxes().shown();
+        EXPECT_EQ(shown.empty() ? QString() : shown[0].request.text, QString::fromLatin1(c.error));
+        EXPECT_EQ(console->ShowNotSaved(), c.show == nullptr);
+        if (c.show) {
+            EXPECT_TRUE(readBytes(c.show).startsWith("201,0,"));
+            EXPECT_TRUE(readBytes(c.settings).startsWith("\"gala.lvx\","));
+            // The show is the save's first file, the settings its second.
+            const std::pair<int, const char*> commits[] = {{1, c.show}, {2, c.settings}};
+            for (const auto& [commit, file] : commits)
+                EXPECT_EQ(QFileInfo(QFile::decodeName(calls.path(commit, WriterCalls::Call::OpenFolder)))
+                              .canonicalFilePath(),
+                          QFileInfo(file).canonicalPath())
+                    << file;
+        } else {
+            EXPECT_TRUE(QDir("store").isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        }
+        for (const auto& [name, before] : permissions)
+            EXPECT_EQ(QFile::permissions(name), before) << name.toStdString();
+        for (const QString& place : {QStringLiteral("."), QStringLiteral("store")})
+            EXPECT_TRUE(
+                QDir(place).entryList({QStringLiteral(".lumivor-*")}, QDir::Files | QDir::Hidden).isEmpty());
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QSignalSpy>
 
 using platform::MsgResult;
 
@@ -89,6 +90,13 @@ TEST_F(Opening, AFlashHeldAsTheEditorOpensEnds) {
         EXPECT_EQ(w.OutputLevels[k.channel], 0);
         w.SubEditForm->Chiudi_Click();
         ASSERT_TRUE(w.isEnabled());
+        // Still held as the editor closes, the button comes up over the key: its
+        // release was reported when the key let go, and is not reported again.
+        QSignalSpy releases(key, &PictureKey::MouseUp);
+        QSignalSpy clicks(key, &PictureKey::Click);
+        QTest::mouseRelease(key, Qt::LeftButton);
+        EXPECT_EQ(releases.count(), 0);
+        EXPECT_EQ(clicks.count(), 0);
     }
 }
 

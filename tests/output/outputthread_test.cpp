@@ -46,6 +46,7 @@ class RecordingBoxes final : public platform::MessageBoxes {
 public:
     platform::MsgResult show(const platform::MessageBoxRequest& request) override {
         shown.push_back({request.text, QThread::currentThread()});
+        if (asEachOpens) asEachOpens();
         ++depth;
         deepest = std::max(deepest, depth);
         if (auto hook = whileOpen.extract(request.text)) hook.mapped()();
@@ -65,6 +66,7 @@ public:
     std::vector<Shown> shown;
     int openMs = 0;
     std::map<QString, std::function<void()>> whileOpen; // once each
+    std::function<void()> asEachOpens;
     int depth = 0;
     int deepest = 0;
 };
@@ -116,6 +118,7 @@ struct OutputThread : ::testing::Test {
 
     OutputThread() { fresh(); }
     ~OutputThread() override {
+        joinProbes();
         fresh(false);
         platform::serial::setAnswerWait({});
     }
@@ -165,6 +168,26 @@ struct OutputThread : ::testing::Test {
         }).join();
         return result;
     }
+
+    // Whether another thread takes the device lock now, within a generous limit.
+    // A probe still waiting is joined by joinProbes() once the lock is let go.
+    bool lockFree() {
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        probes_.emplace_back([taken] {
+            output::DeviceLock::Hold devices;
+            *taken = true;
+        });
+        for (const auto limit = std::chrono::steady_clock::now() + 5s;
+             !*taken && std::chrono::steady_clock::now() < limit;)
+            std::this_thread::sleep_for(1ms);
+        return *taken;
+    }
+    void joinProbes() {
+        for (std::thread& probe : probes_)
+            probe.join();
+        probes_.clear();
+    }
+    std::vector<std::thread> probes_;
 
     std::vector<Call> k8062Calls() {
         return locked([&] { return k8062.device().calls(); });
@@ -507,11 +530,17 @@ TEST_F(OutputThread, NoTickReachesADeviceThatIsStoppedOpeningOrClosing) {
             // A checked build on a loaded machine can take a while to open.
             ASSERT_TRUE(runEventsUntil([&] { return !framesOf(i).empty(); }));
 
-            // Ticks that run while the serial Pro's port search waits for an
-            // answer send nothing to the ports it probes.
+            // The serial Pro's port search lets go of the device lock while a
+            // port is given time to answer; ticks that run then send nothing to
+            // the ports it probes.
             std::size_t framesDuringSearch = 0;
+            int answerWaitsHoldingTheLock = 0;
             const Interface serialPro = interfaces()[2];
             platform::serial::setAnswerWait([&](platform::SerialPort&, int) {
+                if (!lockFree()) {
+                    ++answerWaitsHoldingTheLock;
+                    return;
+                }
                 const std::size_t before = framesOf(serialPro).size();
                 std::this_thread::sleep_for(10ms);
                 framesDuringSearch += framesOf(serialPro).size() - before;
@@ -541,7 +570,9 @@ TEST_F(OutputThread, NoTickReachesADeviceThatIsStoppedOpeningOrClosing) {
             else
                 runEvents(20);
             platform::serial::setAnswerWait({});
+            joinProbes();
 
+            EXPECT_EQ(answerWaitsHoldingTheLock, 0) << "the port search held the device lock";
             EXPECT_EQ(locked([&] { return i.toStopped(*this); }), 0) << "calls to a stopped device";
             EXPECT_EQ(locked([&] { return i.overlaps(*this); }), 0) << "calls during an opening or closing";
             EXPECT_EQ(framesDuringSearch, 0u) << "frames while the port search probed";
@@ -692,7 +723,8 @@ TEST_F(OutputThread, AFailureWaitsForTheBoxTheUserInterfaceThreadShows) {
 }
 
 // A step list holds the operator's input while the Ferrant library turns out
-// missing: its box and the fall-back to no interface wait for the list's end.
+// missing: its box and the fall-back to no interface wait for the list's end,
+// and the fall-back comes once the box was answered.
 TEST_F(OutputThread, AFailureWaitsWhileAStepListHoldsTheInput) {
     output::ScopedFerrantLibrary missing{QStringList{QStringLiteral("/nonexistent/libquorvex.so")}};
     const std::size_t first = boxes.shown.size();
@@ -712,10 +744,40 @@ TEST_F(OutputThread, AFailureWaitsWhileAStepListHoldsTheInput) {
     });
     EXPECT_EQ(boxesDuringHold, 0u);
     EXPECT_EQ(sceltaDuringHold, SceltaFerrant);
-    ASSERT_TRUE(runEventsUntil([&] { return console->Scelta == SceltaNone; }));
+    std::uint8_t sceltaWhileBoxOpen = SceltaNone;
+    boxes.asEachOpens = [&] { sceltaWhileBoxOpen = console->Scelta; };
+    const bool fellBack = runEventsUntil([&] { return console->Scelta == SceltaNone; });
+    boxes.asEachOpens = {};
+    ASSERT_TRUE(fellBack);
+    EXPECT_EQ(sceltaWhileBoxOpen, SceltaFerrant);
     const auto shown = boxesAfter(first);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Cannot load libquorvex.so"))) << shown[0].toStdString();
+}
+
+// The Ferrant library turns out missing while the window is busy, and the
+// operator's choice of the K8062 is dispatched before the queued fall-back:
+// the failure is still reported, but the K8062 stays the interface.
+TEST_F(OutputThread, TheFerrantFallBackLeavesAnInterfaceChosenMeanwhile) {
+    output::ScopedFerrantLibrary missing{QStringList{QStringLiteral("/nonexistent/libquorvex.so")}};
+    const std::size_t first = boxes.shown.size();
+    console->Ferrant->trigger();
+    // No events run here, so the box and the fall-back wait in the queue once a tick has failed.
+    const auto failed = [this] { return locked([this] { return console->FerrantUnbound; }); };
+    for (const auto limit = std::chrono::steady_clock::now() + 5s;
+         !failed() && std::chrono::steady_clock::now() < limit;)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(failed());
+    console->Velleman->trigger();
+
+    ASSERT_TRUE(runEventsUntil([&] { return !boxesAfter(first).empty(); }));
+    runEvents(100);
+    const auto shown = boxesAfter(first);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Cannot load libquorvex.so"))) << shown[0].toStdString();
+    EXPECT_EQ(console->Scelta, SceltaVelleman);
+    EXPECT_EQ(console->Label2[54]->Caption(), QStringLiteral("Velleman K8062"));
+    EXPECT_TRUE(console->HiResTimer20->isActive());
 }
 
 } // namespace

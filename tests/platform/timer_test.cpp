@@ -232,6 +232,26 @@ TEST(ProductionTimer, AQuietTimerRunsNothingAndResumesAtTheNextYield) {
     EXPECT_EQ(ticks, before);
 }
 
+// A quiet timer whose work appears in a handler, due already: it runs at the
+// handler's yield before what the handler queued (a repaint of what it
+// changed), so the two are painted as one.
+TEST(ProductionTimer, AQuietTimerDueAtAYieldRunsBeforeWhatWasQueued) {
+    HiResTimer t("t");
+    bool quiet = true;
+    int ticks = 0;
+    QObject::connect(&t, &HiResTimer::Timer, [&] { ++ticks; });
+    t.setQuietWhile([&] { return quiet; });
+    t.setInterval(5);
+    QThread::msleep(20); // its deadline passes, quietly
+
+    quiet = false;
+    int ticksBeforeTheQueued = -1;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { ticksBeforeTheQueued = ticks; }, Qt::QueuedConnection);
+    platform::yield();
+    EXPECT_GE(ticksBeforeTheQueued, 1);
+}
+
 // Waiting loops, as the timed fades run them.
 struct WaitingLoops : VirtualTimers {};
 

@@ -8,6 +8,8 @@
 #include "platform/messagebox.h"
 #include "tests/support/atyield.h"
 
+#include <QAction>
+#include <QDir>
 #include <QObject>
 
 #include <algorithm>
@@ -448,6 +450,17 @@ TEST_F(Recall, AFaderMovedInTheLastMomentsOfATimedTransitionCountsForNothingAfte
              t.w.ChaseBtn_MouseDown(1, PictureKey::LeftButton, 0, 0, 0);
              t.w.ChaseBtn_MouseUp(1, PictureKey::LeftButton, 0, 0, 0);
          },
+         [](Lumivor& l) { return l.SubM[1]; }},
+        // Loading a show releases the submaster that is on and recalls it again.
+        {"show loaded over submaster 1, its fader moved",
+         [](Recall& t) {
+             t.w.ShowPath = QStringLiteral("gala.lvx");
+             t.w.SaveShowFile();
+             t.w.Label2[50]->setCaption(QStringLiteral("none"));
+             t.sim.fileDialogs().enqueueChoice(
+                 QDir(t.sim.workDir()).absoluteFilePath(QStringLiteral("gala.lvx")));
+         },
+         [](Lumivor& l) { l.SubM[1]->letValue(100); }, [](Recall& t) { t.w.LoadFile->trigger(); },
          [](Lumivor& l) { return l.SubM[1]; }},
     };
     for (const Case& k : cases) {
