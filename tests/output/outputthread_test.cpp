@@ -703,18 +703,27 @@ TEST_F(OutputThread, AFailureWaitsWhileAStepListHoldsTheInput) {
     const std::size_t first = boxes.shown.size();
     std::size_t boxesDuringHold = 0;
     std::uint8_t sceltaDuringHold = SceltaNone;
+    bool failedDuringHold = false;
     handler([&] {
         const platform::InputHold hold;
         console->Ferrant_Click();
-        // The list's steps yield to the message loop for 300 ms.
-        const auto until = std::chrono::steady_clock::now() + 300ms;
-        while (std::chrono::steady_clock::now() < until) {
+        // The list's steps yield to the message loop for 300 ms, and on until
+        // a tick has found the library missing and 20 yields more (5 s at
+        // most: a busy machine may delay the ticks).
+        const auto start = std::chrono::steady_clock::now();
+        for (int yieldsAfter = 0; yieldsAfter < 20 || std::chrono::steady_clock::now() < start + 300ms;) {
+            if (std::chrono::steady_clock::now() >= start + 5s) break;
             platform::yield();
             std::this_thread::sleep_for(2ms);
+            if (failedDuringHold)
+                ++yieldsAfter;
+            else
+                failedDuringHold = locked([&] { return console->FerrantUnbound; });
         }
         boxesDuringHold = boxesAfter(first).size();
         sceltaDuringHold = console->Scelta;
     });
+    ASSERT_TRUE(failedDuringHold);
     EXPECT_EQ(boxesDuringHold, 0u);
     EXPECT_EQ(sceltaDuringHold, SceltaFerrant);
     ASSERT_TRUE(runEventsUntil([&] { return console->Scelta == SceltaNone; }));
