@@ -204,8 +204,8 @@ TEST(MonitorOnTheMachinesClock, ShowsEveryChangeAndTicksOnlyForOne) {
     ASSERT_GT(level, 0);
     EXPECT_TRUE(runUntil([&] { return cell() == green(level); }, 2000)) << "the cell shows the new level";
 
-    // Nothing changes: no tick runs.
-    runUntil([] { return false; }, 40); // a tick already due runs out
+    // Nothing changes: once the cells show the levels as they stand, no tick runs.
+    ASSERT_TRUE(runUntil([&] { return w.MonitorUpToDate(); }, 2000));
     ticks.clear();
     runUntil([] { return false; }, 200);
     EXPECT_EQ(ticks.count(), 0) << "an up-to-date monitor wakes nobody";

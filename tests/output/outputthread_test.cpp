@@ -39,9 +39,10 @@ using Frames = std::vector<std::vector<int>>;
 
 namespace {
 
-// Records every box with the thread that showed it. A box stays open for
-// openMs, running the message loop as a real one does, or while its text's
-// hook runs; the deepest nesting of boxes is kept.
+// Records every box with the thread that showed it. A box runs, before it
+// closes (which may run the message loop, as a real box does), the hook of
+// its text and then nextOpen, each once; asEachOpens runs as every box opens.
+// The deepest nesting of boxes is kept.
 class RecordingBoxes final : public platform::MessageBoxes {
 public:
     platform::MsgResult show(const platform::MessageBoxRequest& request) override {
@@ -50,11 +51,7 @@ public:
         ++depth;
         deepest = std::max(deepest, depth);
         if (auto hook = whileOpen.extract(request.text)) hook.mapped()();
-        if (openMs > 0) {
-            QEventLoop loop;
-            QTimer::singleShot(openMs, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        if (nextOpen) std::exchange(nextOpen, {})();
         --depth;
         // The first button: OK, or Yes to a question.
         return platform::answersOf(request.buttons).front();
@@ -64,8 +61,8 @@ public:
         QThread* thread;
     };
     std::vector<Shown> shown;
-    int openMs = 0;
     std::map<QString, std::function<void()>> whileOpen; // once each
+    std::function<void()> nextOpen;
     std::function<void()> asEachOpens;
     int depth = 0;
     int deepest = 0;
@@ -327,26 +324,32 @@ struct OutputThread : ::testing::Test {
     }
 };
 
-TEST_F(OutputThread, FramesKeepTheirPeriodWhileTheWindowIsHeld) {
+// A handler holds the user-interface thread until five frames have gone out
+// (or for 5 s): frames come while it holds.
+TEST_F(OutputThread, FramesKeepComingWhileTheWindowIsHeld) {
     console->Velleman->trigger(); // 40 ms
     ASSERT_TRUE(console->Output->threaded());
     setLevels(7);
     runEvents(100);
 
     const std::size_t before = k8062Calls().size();
-    // A handler that holds the user-interface thread for 400 ms.
-    handler([] { std::this_thread::sleep_for(400ms); });
-    const auto calls = k8062Calls();
-    // Ten periods; a busy machine may cost a few of them, never all.
-    EXPECT_GE((calls.size() - before) / Channels, 5u);
-    EXPECT_EQ(calls.back(), (Call{Call::Kind::Data, ChannelCount, 7}));
+    std::size_t framesWhileHeld = 0;
+    handler([&] {
+        const auto limit = std::chrono::steady_clock::now() + 5s;
+        while ((framesWhileHeld = (k8062Calls().size() - before) / Channels) < 5 &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(2ms);
+    });
+    EXPECT_GE(framesWhileHeld, 5u);
+    EXPECT_EQ(k8062Calls().back(), (Call{Call::Kind::Data, ChannelCount, 7}));
 }
 
 // Level after level, each set in a handler (which publishes it when it ends)
-// and followed by a handler that holds the window: every frame a device takes
-// from then on carries that level in all 64 channels, whole, and never an
-// older one. The K8062 is the real streaming sender on a link that keeps its
-// packets: there the frames are checked where the widget would assemble them.
+// and followed by a handler that holds the window until the level has reached
+// the device: every frame a device takes from then on carries that level in
+// all 64 channels, whole, and never an older one. The K8062 is the real
+// streaming sender on a link that keeps its packets: there the frames are
+// checked where the widget would assemble them.
 TEST_F(OutputThread, AfterALevelChangeEveryFrameCarriesItWholeAndNoOlderMomentComesBack) {
     std::vector<Interface> rows = interfaces();
     Interface streaming = rows[3];
@@ -374,11 +377,26 @@ TEST_F(OutputThread, AfterALevelChangeEveryFrameCarriesItWholeAndNoOlderMomentCo
 
         constexpr int Levels = 12;
         std::vector<std::size_t> marks; // frames taken when level L had been published
+        int unreached = 0;              // levels the device had not taken within the hold's limit
         for (int level = 1; level <= Levels; ++level) {
             setLevels(level);
             marks.push_back(framesOf(i).size());
-            handler([] { std::this_thread::sleep_for(25ms); });
+            // Held until a frame after the mark carries the level (or for 5 s):
+            // a level published and overwritten before any tick took it is no
+            // fault, a busy machine may delay the ticks that long.
+            handler([&] {
+                // (Once a level was missed, the test has failed: no more waiting.)
+                const auto limit = std::chrono::steady_clock::now() + (unreached > 0 ? 0s : 5s);
+                for (;;) {
+                    const Frames now = framesOf(i);
+                    if (now.size() > marks.back() && now.back()[0] == level) return;
+                    if (std::chrono::steady_clock::now() >= limit) break;
+                    std::this_thread::sleep_for(2ms);
+                }
+                ++unreached;
+            });
         }
+        EXPECT_EQ(unreached, 0) << "levels that reached no frame while the window was held";
         runEventsUntil([&] { return framesOf(i).size() > marks.back(); });
         runEvents(20);
         console->Nessuna->trigger();
@@ -408,9 +426,10 @@ TEST_F(OutputThread, AfterALevelChangeEveryFrameCarriesItWholeAndNoOlderMomentCo
             }
         }
         EXPECT_EQ(newest, Levels);
-        // The window was held 25 ms after each level: frames kept coming meanwhile.
+        // The window was held after each level: frames kept coming meanwhile,
+        // one at least in each hold between two marks.
         if (!i.streams) {
-            EXPECT_GE(framesWhileHeld, Levels);
+            EXPECT_GE(framesWhileHeld, Levels - 1);
         }
         if (i.streams) {
             std::set<int> seen;
@@ -646,40 +665,71 @@ TEST_F(OutputThread, AFailingDeviceIsReportedOnTheUserInterfaceThreadOnce) {
     }
 }
 
-// A loose cable: one write in every 120 ms fails, for 1.2 s, and every box
-// stays open 150 ms. One box is open at a time; a failure that comes again
-// while its box is open adds nothing, and it is shown again only after the
-// box was closed and a good frame came between.
+// A loose cable: a write fails now and then, and again while the box of the
+// previous failure is open, after a good frame. One box is open at a time: a
+// failure that comes again while its box is open adds nothing, another one
+// waits for it to close; a failure is shown again after its box was closed
+// and a good frame came between.
 TEST_F(OutputThread, DeviceFailuresShowOneBoxAtATime) {
     ftdi.bus().addDevice();
     console->USB->trigger();
     ASSERT_TRUE(OpenDmxIsOpen);
-    boxes.openMs = 150;
     boxes.deepest = 0;
     const std::size_t first = boxes.shown.size();
 
-    std::atomic<bool> done{false};
-    std::thread cable([&] {
-        for (int n = 0; n < 10; ++n) {
-            locked([&] {
-                ftdi.bus().device(0).failCall("FT_Write", platform::FT_IO_ERROR, 1);
-                return 0;
-            });
-            std::this_thread::sleep_for(120ms);
-        }
-        done = true;
-    });
-    runEventsUntil([&] { return done.load(); }, 5000);
-    cable.join();
-    runEvents(400);
+    // The start-code writes since the device's log held `from` calls: whether each went out.
+    const auto startCodesSince = [this](std::size_t from) {
+        return locked([&] {
+            std::vector<bool> sent;
+            const auto calls = ftdi.bus().device(0).calls();
+            for (std::size_t c = from; c < calls.size(); ++c)
+                if (calls[c].function == "FT_Write" && calls[c].args.at(0) == 1)
+                    sent.push_back(calls[c].status == platform::FT_OK);
+            return sent;
+        });
+    };
+    const auto logSize = [this] { return locked([&] { return ftdi.bus().device(0).calls().size(); }); };
+    // The next `writes` writes fail; returns the size of the log then.
+    const auto failNext = [this](int writes) {
+        return locked([&] {
+            ftdi.bus().device(0).failCall("FT_Write", platform::FT_IO_ERROR, writes);
+            return ftdi.bus().device(0).calls().size();
+        });
+    };
+    const auto sentSince = [&](std::size_t from) {
+        return [&, from] {
+            const auto s = startCodesSince(from);
+            return std::find(s.begin(), s.end(), true) != s.end();
+        };
+    };
+    const auto failedThenSentSince = [&](std::size_t from) {
+        return [&, from] {
+            const auto s = startCodesSince(from);
+            const auto failed = std::find(s.begin(), s.end(), false);
+            return failed != s.end() && std::find(failed, s.end(), true) != s.end();
+        };
+    };
 
-    const auto shown = boxesAfter(first);
-    ASSERT_FALSE(shown.empty());
+    constexpr int Failures = 3;
+    std::vector<QString> expected;
+    for (int n = 1; n <= Failures; ++n) {
+        SCOPED_TRACE(n);
+        bool againWhileOpen = false;
+        boxes.nextOpen = [&] {
+            // A good frame clears the driver's once-only flags; then the start
+            // code fails again and so does the frame after it.
+            const bool sent = runEventsUntil(sentSince(logSize()), 5000);
+            againWhileOpen = sent && runEventsUntil(failedThenSentSince(failNext(2)), 5000);
+        };
+        failNext(1);
+        expected.insert(expected.end(), {"Write Start Code Failed!", "Write DMX Failed!"});
+        ASSERT_TRUE(runEventsUntil([&] { return boxes.shown.size() - first >= expected.size(); }, 5000));
+        EXPECT_TRUE(againWhileOpen) << "failures while the box was open";
+    }
+    runEvents(200); // a box the last failures wrongly asked for would come now
+
+    EXPECT_EQ(boxesAfter(first), expected);
     EXPECT_EQ(boxes.deepest, 1) << "a box opened inside another";
-    for (const QString& text : shown)
-        EXPECT_EQ(text, QStringLiteral("Write Start Code Failed!"));
-    // Ten failures, and a box of 150 ms takes at least two of them.
-    EXPECT_LE(shown.size(), 6u);
 }
 
 // The Open DMX USB's "ok" box, which the user-interface thread shows after
@@ -730,18 +780,27 @@ TEST_F(OutputThread, AFailureWaitsWhileAStepListHoldsTheInput) {
     const std::size_t first = boxes.shown.size();
     std::size_t boxesDuringHold = 0;
     std::uint8_t sceltaDuringHold = SceltaNone;
+    bool failedDuringHold = false;
     handler([&] {
         const platform::InputHold hold;
         console->Ferrant_Click();
-        // The list's steps yield to the message loop for 300 ms.
-        const auto until = std::chrono::steady_clock::now() + 300ms;
-        while (std::chrono::steady_clock::now() < until) {
+        // The list's steps yield to the message loop for 300 ms, and on until
+        // a tick has found the library missing and 20 yields more (5 s at
+        // most: a busy machine may delay the ticks).
+        const auto start = std::chrono::steady_clock::now();
+        for (int yieldsAfter = 0; yieldsAfter < 20 || std::chrono::steady_clock::now() < start + 300ms;) {
+            if (std::chrono::steady_clock::now() >= start + 5s) break;
             platform::yield();
             std::this_thread::sleep_for(2ms);
+            if (failedDuringHold)
+                ++yieldsAfter;
+            else
+                failedDuringHold = locked([&] { return console->FerrantUnbound; });
         }
         boxesDuringHold = boxesAfter(first).size();
         sceltaDuringHold = console->Scelta;
     });
+    ASSERT_TRUE(failedDuringHold);
     EXPECT_EQ(boxesDuringHold, 0u);
     EXPECT_EQ(sceltaDuringHold, SceltaFerrant);
     std::uint8_t sceltaWhileBoxOpen = SceltaNone;

@@ -9,8 +9,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
-#include <QTimer>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 
 #include <memory>
@@ -190,15 +190,17 @@ TEST(ProductionTimer, FarBehindItRestartsInsteadOfFiringABurst) {
     QObject::connect(&t, &HiResTimer::Timer, [&] { at.push_back(platform::productionClock().now()); });
     t.setInterval(10);
     QThread::msleep(65); // six deadlines pass meanwhile
+    const double free = platform::productionClock().now();
     QElapsedTimer waited;
     waited.start();
     while (at.size() < 2 && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ASSERT_GE(at.size(), 2u);
-    // However late the thread runs, the second tick waits a period after the
-    // first, not a burst of stale ticks (less the first tick's own dispatch
-    // delay, a fraction of a millisecond on a checked build).
-    EXPECT_GE(at[1] - at[0], 8.0);
+    // The first tick runs once the thread is free; however late that is, the
+    // second waits a whole period from there, where stale ticks would follow
+    // at once. (Measured from the moment the thread became free, not from the
+    // first tick's handler, which a busy machine may run late.)
+    EXPECT_GE(at[1] - free, 10.0 - 1e-3);
 }
 
 // A quiet timer on the machine's clock: no tick runs while its handlers would
@@ -219,11 +221,25 @@ TEST(ProductionTimer, AQuietTimerRunsNothingAndResumesAtTheNextYield) {
     runFor(60);
     EXPECT_EQ(ticks, 0) << "nothing to do, no tick";
 
+    // From the yield on it keeps its period: never more ticks than deadlines
+    // since then, none of those it missed while quiet. (A busy machine may
+    // let a period pass during the yield itself, and fewer pass afterwards.)
+    const double resumed = platform::productionClock().now();
+    const auto mostTicks = [&] {
+        return 1 + static_cast<int>((platform::productionClock().now() - resumed) / 5 + 1e-3);
+    };
     quiet = false;
     platform::yield();
-    EXPECT_EQ(ticks, 1) << "its deadline long past, it runs at the yield";
-    runFor(100);
-    EXPECT_GE(ticks, 3) << "and ticks on while it has work";
+    const int atYield = ticks;
+    EXPECT_GE(atYield, 1) << "its deadline long past, it runs at the yield";
+    EXPECT_LE(atYield, mostTicks()) << "a burst of the ticks missed while quiet";
+    QElapsedTimer waited;
+    waited.start();
+    while (ticks < 3 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const int running = ticks;
+    EXPECT_GE(running, 3) << "and ticks on while it has work";
+    EXPECT_LE(running, mostTicks());
 
     quiet = true;
     QCoreApplication::processEvents();
