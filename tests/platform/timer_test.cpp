@@ -206,13 +206,22 @@ TEST(ProductionTimer, FarBehindItRestartsInsteadOfFiringABurst) {
 // A quiet timer on the machine's clock: no tick runs while its handlers would
 // find nothing to do; once they would, the tick runs at the next moment the
 // thread lets timers run, and the ticks go on from there.
-TEST(ProductionTimer, AQuietTimerRunsNothingAndResumesAtTheNextYield) {
-    HiResTimer t("t");
+// A production timer of 5 ms, quiet while `quiet` holds, counting its ticks.
+struct QuietTimer {
+    HiResTimer t{"t"};
     bool quiet = true;
     int ticks = 0;
-    QObject::connect(&t, &HiResTimer::Timer, [&] { ++ticks; });
-    t.setQuietWhile([&] { return quiet; });
-    t.setInterval(5);
+    QuietTimer() {
+        QObject::connect(&t, &HiResTimer::Timer, [this] { ++ticks; });
+        t.setQuietWhile([this] { return quiet; });
+        t.setInterval(5);
+    }
+};
+
+TEST(ProductionTimer, AQuietTimerRunsNothingAndResumesAtTheNextYield) {
+    QuietTimer timer;
+    bool& quiet = timer.quiet;
+    int& ticks = timer.ticks;
     const auto runFor = [](int ms) {
         QEventLoop loop;
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -252,18 +261,13 @@ TEST(ProductionTimer, AQuietTimerRunsNothingAndResumesAtTheNextYield) {
 // handler's yield before what the handler queued (a repaint of what it
 // changed), so the two are painted as one.
 TEST(ProductionTimer, AQuietTimerDueAtAYieldRunsBeforeWhatWasQueued) {
-    HiResTimer t("t");
-    bool quiet = true;
-    int ticks = 0;
-    QObject::connect(&t, &HiResTimer::Timer, [&] { ++ticks; });
-    t.setQuietWhile([&] { return quiet; });
-    t.setInterval(5);
+    QuietTimer timer;
     QThread::msleep(20); // its deadline passes, quietly
 
-    quiet = false;
+    timer.quiet = false;
     int ticksBeforeTheQueued = -1;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { ticksBeforeTheQueued = ticks; }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [&] { ticksBeforeTheQueued = timer.ticks; }, Qt::QueuedConnection);
     platform::yield();
     EXPECT_GE(ticksBeforeTheQueued, 1);
 }
