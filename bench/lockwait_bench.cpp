@@ -3,12 +3,14 @@
 // FTDI chips and serial ports simulated.
 //
 // - A stalled FTDI chip (Open DMX USB, DMX USB Pro over D2XX): every write
-//   waits out its time-out and fails. Meanwhile the user-interface thread runs
-//   a device handler every few milliseconds; its longest wait for the lock and
-//   the longest tick are reported.
-// - A port search for the serial DMX USB Pro over 16 ports that open and never
-//   answer, while the Dravik's parallel-port output runs: the longest wait of
-//   a tick for the lock.
+//   waits out its time-out and takes nothing (after a second the device counts
+//   as failed). Meanwhile the user-interface thread runs a device handler every
+//   few milliseconds; its longest wait for the lock and the longest tick are
+//   reported.
+// - While the Dravik's parallel-port output runs, the longest wait of a tick
+//   for the lock during the opening of a DMX USB Pro over D2XX (its settle
+//   sleeps of 50 and 40 ms) and during a port search for the serial DMX USB
+//   Pro over 16 ports that open and never answer.
 
 #include "bench/benchservices.h"
 #include "bench/sections.h"
@@ -86,7 +88,8 @@ struct Desk {
     }
 };
 
-void stalledChip(Report& report, const char* interface, double period, const std::function<void(Lumivor&)>& choose) {
+void stalledChip(Report& report, const char* interface, double period,
+                 const std::function<void(Lumivor&)>& choose) {
     const std::string section = std::string("stalled device: ") + interface;
     Desk desk;
     desk.ftdi.bus().addProWidget();
@@ -108,9 +111,10 @@ void stalledChip(Report& report, const char* interface, double period, const std
     runFor(kStallRunMs, kHandlerEveryMs, [&] { c.runHandler("closePro", [&] { c.closePro(); }); });
     const double waited = output::DeviceLock::takeLongestWait(true);
     const double tick = c.Output->ticks().takeLongestTick();
-    report.goal(section, "longest wait of the window for the device lock", waited, "ms",
-                "< " + ms(period) + " (one period)", waited < period,
-                "a tick's writes share a 30 ms budget; with the library's 5 s bound each tick held the lock 5-10 s");
+    report.goal(
+        section, "longest wait of the window for the device lock", waited, "ms",
+        "< " + ms(period) + " (one period)", waited < period,
+        "a tick's writes share a 30 ms budget; with the library's 5 s bound each tick held the lock 5-10 s");
     report.info(section, "longest tick", tick, "ms");
 }
 
@@ -122,13 +126,31 @@ void measureLockWaits(Report& report) {
     stalledChip(report, "Open DMX USB", 50, [](Lumivor& c) { c.USB->trigger(); });
     stalledChip(report, "DMX USB Pro (D2XX)", 40, [](Lumivor& c) { c.USB2->trigger(); });
 
+    {
+        const char* section = "DMX USB Pro (D2XX) opening";
+        Desk desk;
+        desk.ftdi.bus().addProWidget();
+        Lumivor& c = *desk.console;
+        emit c.Dravik->aboutToShow();
+        c.Scroller1->letValue(10); // a parallel-port frame every 10 ms meanwhile
+        runFor(200);
+        output::DeviceLock::takeLongestWait(false);
+        const double start = platform::productionClock().now();
+        c.USB2->trigger();
+        const double opening = platform::productionClock().now() - start;
+        const double waited = output::DeviceLock::takeLongestWait(false);
+        report.info(section, "opening", opening, "ms", "settle sleeps of 50 and 40 ms, the answer's 40 ms");
+        report.goal(section, "longest wait of a tick for the device lock", waited, "ms", "< 20 ms",
+                    waited < 20, "settle sleeps that held the lock: 90 ms");
+    }
+
     const char* section = "port search, 16 ports that never answer";
     Desk desk;
     Lumivor& c = *desk.console;
     for (int p = platform::serial::MinPort; p <= platform::serial::MaxPort; ++p)
         platform::serial::simPort(p).present = true;
     emit c.Dravik->aboutToShow(); // 70 ms
-    c.Scroller1->letValue(10);   // a parallel-port frame every 10 ms meanwhile
+    c.Scroller1->letValue(10);    // a parallel-port frame every 10 ms meanwhile
     runFor(200);
     output::DeviceLock::takeLongestWait(false);
     const double start = platform::productionClock().now();
