@@ -171,7 +171,13 @@ void DMXUSBPRO_Driver::closeDevice(bool quiet) {
         return;
     }
     const FT_HANDLE h = handle_;
-    unsent_.clear();
+    // The widget is left in step for whoever opens it next: the rest of a
+    // message cut short goes out first.
+    if (!unsent_.empty()) {
+        std::uint32_t written = 0;
+        FT_Write(h, unsent_.data(), static_cast<std::uint32_t>(unsent_.size()), &written);
+        unsent_.clear();
+    }
     stall_ = {};
     lastStatus_ = FT_Close(h);
     handle_ = 0;
@@ -210,7 +216,10 @@ bool DMXUSBPRO_Driver::writeWhole(const pro::Bytes& bytes, bool begun) {
     // Late. What the widget has begun to read must be finished; a message it
     // has seen nothing of is only dropped.
     if (begun || written > 0) unsent_.assign(bytes.begin() + written, bytes.end());
-    if (stall_.cut(services().clock().now())) closeDevice();
+    if (stall_.cut(services().clock().now())) {
+        unsent_.clear(); // a stalled widget is not waited for again
+        closeDevice();
+    }
     return false;
 }
 

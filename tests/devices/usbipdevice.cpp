@@ -11,9 +11,10 @@
 //        and serial-number requests.
 // k8062  the Velleman K8062: 8-byte reports on interrupt endpoint 1.
 // ft232-slow, pro-slow  as ft232 and pro, but now and then slow: from the
-//        40th bulk transfer from the host on, every 25th takes only the first
-//        half of its bytes and is then held until the host gives up on it (a
-//        busy hub or a device that wakes late); the host learns how much went.
+//        40th bulk transfer from the host on, every 25th (for the widget, when
+//        it begins a message) takes only the first half of its bytes and is
+//        then held until the host gives up on it (a busy hub or a device that
+//        wakes late); the host learns how much went.
 //
 // It detaches the device and ends on SIGTERM, or by itself after <seconds>.
 
@@ -146,7 +147,10 @@ public:
 
     std::size_t outTaken(std::uint8_t, std::size_t length) override {
         ++outTransfers_;
-        return slow_ && outTransfers_ >= 40 && outTransfers_ % 25 == 0 ? length / 2 : length;
+        // The widget holds only a transfer that begins a message: the rest of
+        // one it holds comes whole, so every message the host finishes ends.
+        const bool begins = !widget_ || line_.empty();
+        return slow_ && begins && outTransfers_ >= 40 && outTransfers_ % 25 == 0 ? length / 2 : length;
     }
 
     void received(std::uint8_t, const Bytes& data) override {

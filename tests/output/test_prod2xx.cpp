@@ -434,6 +434,17 @@ TEST_F(ProD2xx, AMessageCutShortIsFinishedBeforeTheNextOneAndIsNoFailure) {
     EXPECT_EQ(widget.dmxOut, Bytes(third.begin() + 4, third.end() - 1));
     EXPECT_TRUE(driver.IsOpen());
     EXPECT_TRUE(boxTexts(sim).empty());
+
+    // Closed with a message cut short: its rest goes first, so the widget is in
+    // step for the next opening.
+    dev.cutWrites(300, 1);
+    tick(4);
+    ftdi.bus().clearCalls();
+    driver.Done();
+    EXPECT_EQ(dev.callTexts(), (Texts{"FT_Write(218)", "FT_Close()"}));
+    ASSERT_EQ(widget.received.size(), 3u);
+    const Bytes fourth = frame(4);
+    EXPECT_EQ(widget.dmxOut, Bytes(fourth.begin() + 4, fourth.end() - 1));
 }
 
 // A widget that takes part of every message is slow, never closed; one that
