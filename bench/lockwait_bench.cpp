@@ -118,6 +118,27 @@ void stalledChip(Report& report, const char* interface, double period,
     report.info(section, "longest tick", tick, "ms");
 }
 
+struct Held {
+    double took;   // the handler, ms
+    double waited; // the longest wait of a tick for the device lock meanwhile, ms
+};
+
+// A device handler run while the Dravik's output ticks every 10 ms.
+Held whileTheDravikRuns(const std::function<void(Desk&)>& prepare,
+                        const std::function<void(Lumivor&)>& handler) {
+    Desk desk;
+    prepare(desk);
+    Lumivor& c = *desk.console;
+    emit c.Dravik->aboutToShow();
+    c.Scroller1->letValue(10);
+    runFor(200);
+    output::DeviceLock::takeLongestWait(false);
+    const double start = platform::productionClock().now();
+    handler(c);
+    const double took = platform::productionClock().now() - start;
+    return {took, output::DeviceLock::takeLongestWait(false)};
+}
+
 } // namespace
 
 void measureLockWaits(Report& report) {
@@ -126,40 +147,24 @@ void measureLockWaits(Report& report) {
     stalledChip(report, "Open DMX USB", 50, [](Lumivor& c) { c.USB->trigger(); });
     stalledChip(report, "DMX USB Pro (D2XX)", 40, [](Lumivor& c) { c.USB2->trigger(); });
 
-    {
-        const char* section = "DMX USB Pro (D2XX) opening";
-        Desk desk;
-        desk.ftdi.bus().addProWidget();
-        Lumivor& c = *desk.console;
-        emit c.Dravik->aboutToShow();
-        c.Scroller1->letValue(10); // a parallel-port frame every 10 ms meanwhile
-        runFor(200);
-        output::DeviceLock::takeLongestWait(false);
-        const double start = platform::productionClock().now();
-        c.USB2->trigger();
-        const double opening = platform::productionClock().now() - start;
-        const double waited = output::DeviceLock::takeLongestWait(false);
-        report.info(section, "opening", opening, "ms", "settle sleeps of 50 and 40 ms, the answer's 40 ms");
-        report.goal(section, "longest wait of a tick for the device lock", waited, "ms", "< 20 ms",
-                    waited < 20, "settle sleeps that held the lock: 90 ms");
-    }
+    const auto opening = whileTheDravikRuns([](Desk& desk) { desk.ftdi.bus().addProWidget(); },
+                                            [](Lumivor& c) { c.USB2->trigger(); });
+    const char* section = "DMX USB Pro (D2XX) opening";
+    report.info(section, "opening", opening.took, "ms", "settle sleeps of 50 and 40 ms, the answer's 40 ms");
+    report.goal(section, "longest wait of a tick for the device lock", opening.waited, "ms", "< 20 ms",
+                opening.waited < 20, "settle sleeps that held the lock: 90 ms");
 
-    const char* section = "port search, 16 ports that never answer";
-    Desk desk;
-    Lumivor& c = *desk.console;
-    for (int p = platform::serial::MinPort; p <= platform::serial::MaxPort; ++p)
-        platform::serial::simPort(p).present = true;
-    emit c.Dravik->aboutToShow(); // 70 ms
-    c.Scroller1->letValue(10);    // a parallel-port frame every 10 ms meanwhile
-    runFor(200);
-    output::DeviceLock::takeLongestWait(false);
-    const double start = platform::productionClock().now();
-    c.Entteccs->trigger();
-    const double search = platform::productionClock().now() - start;
-    const double waited = output::DeviceLock::takeLongestWait(false);
-    report.info(section, "search and opening", search, "ms", "16 x 50 ms for each port to answer");
-    report.goal(section, "longest wait of a tick for the device lock", waited, "ms", "< 70 ms (one period)",
-                waited < 70, "the search held the lock throughout: about 800 ms");
+    const auto search = whileTheDravikRuns(
+        [](Desk&) {
+            for (int p = platform::serial::MinPort; p <= platform::serial::MaxPort; ++p)
+                platform::serial::simPort(p).present = true;
+        },
+        [](Lumivor& c) { c.Entteccs->trigger(); });
+    section = "port search, 16 ports that never answer";
+    report.info(section, "search and opening", search.took, "ms", "16 x 50 ms for each port to answer");
+    report.goal(section, "longest wait of a tick for the device lock", search.waited, "ms",
+                "< 70 ms (one period)", search.waited < 70,
+                "the search held the lock throughout: about 800 ms");
 }
 
 } // namespace bench
