@@ -122,6 +122,10 @@ MsgResult SimulatedMessageBoxes::show(const MessageBoxRequest& request) {
         answer = *defaultAnswer_;
     }
     shown_.push_back({request, answer});
+    if (whileOpen_) {
+        const auto hook = whileOpen_; // it may change the hook
+        hook(request);
+    }
     return answer;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -64,6 +65,10 @@ public:
     // others (and every box while it is unset) answer with their default button.
     void setDefaultAnswer(std::optional<MsgResult> answer) { defaultAnswer_ = answer; }
 
+    // Runs while each box is open, before it is answered: operator input that
+    // arrives in the box's message loop.
+    void setWhileOpen(std::function<void(const MessageBoxRequest&)> hook) { whileOpen_ = std::move(hook); }
+
     const std::vector<Shown>& shown() const { return shown_; }
     std::size_t pendingAnswers() const { return script_.size(); }
     void clear() { shown_.clear(); }
@@ -71,6 +76,7 @@ public:
 private:
     std::deque<MsgResult> script_;
     std::optional<MsgResult> defaultAnswer_;
+    std::function<void(const MessageBoxRequest&)> whileOpen_;
     std::vector<Shown> shown_;
 };
 

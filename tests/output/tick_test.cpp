@@ -169,3 +169,56 @@ TEST_F(Tick, TheFtdiCallsOfATickShareOneBudget) {
 }
 
 } // namespace
+
+namespace {
+
+// The box of a stalled device, shown by the tick on this thread, runs the
+// message loop: the operator's choice of an interface there stands, and the
+// interrupted tick touches no device after it.
+TEST_F(Tick, AnInterfaceChosenAtAStalledDevicesBoxStands) {
+    struct Case {
+        const char* name;
+        QAction* Lumivor::*device;
+        const char* box;
+        QAction* Lumivor::*chosenAtTheBox;
+        std::uint8_t scelta;
+    };
+    const Case cases[] = {
+        {"Open DMX USB, none chosen", &Lumivor::USB, "Write Start Code Failed!", &Lumivor::Nessuna,
+         SceltaNone},
+        {"DMX USB Pro (D2XX), chosen again", &Lumivor::USB2, "Closed 1", &Lumivor::USB2, SceltaPro},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ftdi.bus().reset();
+        auto& dev = ftdi.bus().addProWidget();
+        (console.get()->*c.device)->trigger();
+        dev.cutWrites(0, -1);
+        std::size_t callsAtTheBox = 0;
+        sim.messageBoxes().setWhileOpen([&](const platform::MessageBoxRequest& box) {
+            if (box.text != QString::fromLatin1(c.box)) return;
+            sim.messageBoxes().setWhileOpen({});
+            dev.cutWrites(0, 0);
+            (console.get()->*c.chosenAtTheBox)->trigger();
+            callsAtTheBox = ftdi.bus().calls().size();
+        });
+        // A second of late frames, and one period more.
+        sim.clock().advance(1000 + console->HiResTimer20->interval());
+        ASSERT_NE(callsAtTheBox, 0u) << "no box";
+        sim.messageBoxes().setWhileOpen({});
+
+        EXPECT_EQ(console->Scelta, c.scelta);
+        if (c.scelta == SceltaNone) {
+            EXPECT_EQ(ftdi.bus().calls().size(), callsAtTheBox);
+        } else {
+            // The new opening's device gets whole frames from the next tick on.
+            dev.clearWrites();
+            sim.clock().advance(console->HiResTimer20->interval());
+            ASSERT_EQ(dev.writes().size(), 1u);
+            EXPECT_EQ(dev.writes()[0].size(), 518u);
+        }
+        console->Nessuna_Click();
+    }
+}
+
+} // namespace
