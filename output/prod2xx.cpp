@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 using namespace platform;
 
@@ -195,8 +196,7 @@ bool DMXUSBPRO_Driver::sendMessage(const pro::Bytes& message) {
     // the widget would take the new message's bytes for the old one's data.
     // Until it has gone, newer messages are dropped (a late frame).
     if (!unsent_.empty()) {
-        const pro::Bytes rest = std::move(unsent_);
-        unsent_.clear();
+        const pro::Bytes rest = std::exchange(unsent_, {});
         if (!writeWhole(rest, true)) return false;
     }
     return writeWhole(message, false);

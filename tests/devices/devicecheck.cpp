@@ -59,8 +59,11 @@ struct ConsoleReport {
     bool read = false;
     std::string started;
     std::vector<LevelChange> changes;
-    std::vector<std::string> boxes;
-    std::vector<std::int64_t> boxTimes;
+    struct Box {
+        std::int64_t us;
+        std::string text;
+    };
+    std::vector<Box> boxes;
     std::vector<std::pair<std::int64_t, std::string>> joystick; // readings
     std::vector<std::int64_t> stickMoves;
     std::int64_t closingUs = 0, closedUs = 0;
@@ -98,8 +101,7 @@ ConsoleReport readConsole(const std::string& name) {
         if (word == "started")
             r.started = rest;
         else if (word == "box") {
-            r.boxes.push_back(rest);
-            r.boxTimes.push_back(us);
+            r.boxes.push_back({us, rest});
         } else if (word == "closing")
             r.closingUs = us;
         else if (word == "joystick")
@@ -374,11 +376,11 @@ int checkProOutput(const std::string& name, const std::vector<ProMessage>& sent,
 void checkOnlyLate(const std::string& name, const ConsoleReport& console, int late, const std::string& what) {
     std::string boxes;
     bool ok = late > 0;
-    for (std::size_t i = 0; i < console.boxes.size(); ++i) {
-        if (console.closingUs != 0 && console.boxTimes[i] >= console.closingUs) continue;
-        const bool opening = console.boxes[i].find(" ok!") != std::string::npos;
+    for (const auto& box : console.boxes) {
+        if (console.closingUs != 0 && box.us >= console.closingUs) continue;
+        const bool opening = box.text.find(" ok!") != std::string::npos;
         ok = ok && opening;
-        boxes += (boxes.empty() ? "\"" : ", \"") + console.boxes[i] + "\"";
+        boxes += (boxes.empty() ? "\"" : ", \"") + box.text + "\"";
     }
     verdict(name + " late frames", ok,
             std::to_string(late) + " " + what +
@@ -542,8 +544,8 @@ void checkProSerial() {
     const auto answered = proMessages(events, 'I', junkIn);
     const bool asked = !sent.empty() && sent[0].label == 10 && sent[0].ended;
     const bool replied = !answered.empty() && answered[0].label == 10 && answered[0].data.size() == 4;
-    const bool shown = std::any_of(console.boxes.begin(), console.boxes.end(), [](const std::string& b) {
-        return b.find("00071234") != std::string::npos;
+    const bool shown = std::any_of(console.boxes.begin(), console.boxes.end(), [](const auto& box) {
+        return box.text.find("00071234") != std::string::npos;
     });
     // What termios made of the port's settings, as the chip was told.
     std::vector<std::string> settings;
